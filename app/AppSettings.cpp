@@ -1,8 +1,8 @@
-#include "AppSettings.h"
+#include "app/AppSettings.h"
 
-#include "AutostartEntry.h"
-#include "ModuleFileName.h"
-#include "RegistryKey.h"
+#include "app/AutostartEntry.h"
+#include "platform/ModuleFileName.h"
+#include "util/RegistryKey.h"
 
 #include <string>
 

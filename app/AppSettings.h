@@ -2,7 +2,7 @@
 // saving them creates or removes. Qt-free: the headless converter uses them too.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <string>
 

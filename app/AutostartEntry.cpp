@@ -1,7 +1,7 @@
-#include "AutostartEntry.h"
+#include "app/AutostartEntry.h"
 
-#include "DesktopEntry.h"
-#include "XdgFolders.h"
+#include "platform/DesktopEntry.h"
+#include "platform/XdgFolders.h"
 
 std::string AutostartEntryPath() {
     return (XdgConfigHome() / "autostart" / "larkspur.desktop").string();

@@ -1,14 +1,14 @@
-#include "ConverterApp.h"
+#include "app/ConverterApp.h"
 
-#include "CConverterDlg.h"
-#include "CommandLine.h"
-#include "HandOffReader.h"
-#include "HandOffSender.h"
-#include "ModuleFileName.h"
-#include "ShellIntegration.h"
-#include "StringTable.h"
-#include "UserManual.h"
-#include "resource.h"
+#include "app/CommandLine.h"
+#include "app/HandOffReader.h"
+#include "app/HandOffSender.h"
+#include "app/ShellIntegration.h"
+#include "app/UserManual.h"
+#include "platform/ModuleFileName.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
+#include "ui/CConverterDlg.h"
 
 #include <QApplication>
 #include <QKeySequence>

@@ -2,8 +2,8 @@
 // its command line to the running copy, or becomes the running copy with the main window.
 #pragma once
 
-#include "AppSettings.h"
-#include "Window.h"
+#include "app/AppSettings.h"
+#include "platform/Window.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
-#include "HandOffReader.h"
+#include "app/HandOffReader.h"
 
-#include "Clipboard.h"
-#include "CommandLine.h"
-#include "HandOffSender.h"
-#include "TextOperations.h"
-#include "Tokenizer.h"
+#include "app/CommandLine.h"
+#include "app/HandOffSender.h"
+#include "conversion/TextOperations.h"
+#include "platform/Clipboard.h"
+#include "util/Tokenizer.h"
 
 #include <algorithm>
 #include <cstring>

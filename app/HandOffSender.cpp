@@ -1,8 +1,8 @@
-#include "HandOffSender.h"
+#include "app/HandOffSender.h"
 
-#include "Clipboard.h"
-#include "Thread.h"
-#include "resource.h"
+#include "platform/Clipboard.h"
+#include "platform/Thread.h"
+#include "res/resource.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // mailbox, appended to any text an earlier sender left there, and the window is told.
 #pragma once
 
-#include "Window.h"
+#include "platform/Window.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "ShellIntegration.h"
+#include "app/ShellIntegration.h"
 
-#include "DesktopEntry.h"
-#include "RegistryKey.h"
-#include "StringTable.h"
-#include "XdgFolders.h"
-#include "resource.h"
+#include "platform/DesktopEntry.h"
+#include "platform/XdgFolders.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
+#include "util/RegistryKey.h"
 
 namespace {
 

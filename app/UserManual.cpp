@@ -1,6 +1,6 @@
-#include "UserManual.h"
+#include "app/UserManual.h"
 
-#include "ModuleFileName.h"
+#include "platform/ModuleFileName.h"
 
 #include <QDesktopServices>
 #include <QString>

@@ -1,7 +1,7 @@
 // LoadSettings as AddSourceFile calls it for every added file: create the key, five reads,
 // close, all against the per-user database on disk.
-#include "AppSettings.h"
-#include "ScopedXdgEnvironment.h"
+#include "app/AppSettings.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <benchmark/benchmark.h>
 

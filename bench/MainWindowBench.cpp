@@ -1,11 +1,11 @@
 // The main window under a long job list: one queue tick over 1000 rows with 100 running jobs,
 // adding 1000 files in sequential mode, and the memory that 1000 pending jobs take.
-#include "AppSettings.h"
-#include "CConverterDlg.h"
-#include "CReportListCtrl.h"
-#include "ConversionJob.h"
-#include "ScopedXdgEnvironment.h"
-#include "decoder.h"
+#include "app/AppSettings.h"
+#include "conversion/ConversionJob.h"
+#include "decoder/decoder.h"
+#include "tests/support/ScopedXdgEnvironment.h"
+#include "ui/CConverterDlg.h"
+#include "ui/CReportListCtrl.h"
 
 #include <QApplication>
 #include <array>

@@ -2,10 +2,10 @@
 // the start's exit, and from exec to the file's job producing its WAV file in the running copy
 // (the job's worker opens the WAV file right after the row is added, with jobs run at once).
 // Prints the medians. Usage: larkspur_second_start_bench [RUNS]
-#include "ChildProcess.h"
-#include "RegistryKey.h"
-#include "ScopedXdgEnvironment.h"
-#include "Window.h"
+#include "platform/Window.h"
+#include "tests/e2e/ChildProcess.h"
+#include "tests/support/ScopedXdgEnvironment.h"
+#include "util/RegistryKey.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "BatchConverter.h"
+#include "cli/BatchConverter.h"
 
-#include "ConversionJob.h"
-#include "DestinationName.h"
-#include "DirectoryChain.h"
-#include "JobFailureRecorder.h"
-#include "JobProgress.h"
-#include "WorkerStart.h"
+#include "cli/JobFailureRecorder.h"
+#include "conversion/ConversionJob.h"
+#include "conversion/DestinationName.h"
+#include "conversion/DirectoryChain.h"
+#include "conversion/JobProgress.h"
+#include "conversion/WorkerStart.h"
 
 #include <chrono>
 #include <condition_variable>

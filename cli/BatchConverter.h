@@ -1,7 +1,7 @@
 // Converts a list of MP3 files with the engine's worker, at most N at once, in the order given.
 #pragma once
 
-#include "DestinationFolder.h"
+#include "cli/DestinationFolder.h"
 
 #include <cstddef>
 #include <functional>

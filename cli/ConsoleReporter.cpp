@@ -1,7 +1,7 @@
-#include "ConsoleReporter.h"
+#include "cli/ConsoleReporter.h"
 
-#include "StringTable.h"
-#include "resource.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
 
 #include <array>
 #include <sys/ioctl.h>

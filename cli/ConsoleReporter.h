@@ -2,8 +2,8 @@
 // progress line per running job, redrawn in place, followed by a summary.
 #pragma once
 
-#include "BatchConverter.h"
-#include "ConsoleMessageBox.h"
+#include "cli/BatchConverter.h"
+#include "platform/ConsoleMessageBox.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
-#include "DestinationFolder.h"
+#include "cli/DestinationFolder.h"
 
-#include "AppSettings.h"
+#include "app/AppSettings.h"
 
 DestinationFolder ChooseDestinationFolder(const std::optional<std::string>& outputFolder) {
     if (outputFolder) {

@@ -1,7 +1,7 @@
-#include "JobFailureRecorder.h"
+#include "cli/JobFailureRecorder.h"
 
-#include "ConsoleMessageBox.h"
-#include "ConversionWorker.h"
+#include "conversion/ConversionWorker.h"
+#include "platform/ConsoleMessageBox.h"
 
 namespace {
 

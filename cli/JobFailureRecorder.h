@@ -2,8 +2,8 @@
 // through RunWorker are kept as that job's failure text instead of being shown.
 #pragma once
 
-#include "ConversionJob.h"
-#include "MessageBox.h"
+#include "conversion/ConversionJob.h"
+#include "platform/MessageBox.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "RegistryExport.h"
+#include "cli/RegistryExport.h"
 
-#include "RegistryValueText.h"
+#include "cli/RegistryValueText.h"
 
 #include <cstdio>
 #include <vector>

@@ -2,8 +2,8 @@
 // below it, each with its values as "name"="text", dword:0000002a or hex:00,ff lines.
 #pragma once
 
-#include "RegistryKeyName.h"
-#include "RegistryListing.h"
+#include "cli/RegistryKeyName.h"
+#include "cli/RegistryListing.h"
 
 #include <ostream>
 #include <string>

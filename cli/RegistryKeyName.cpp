@@ -1,4 +1,4 @@
-#include "RegistryKeyName.h"
+#include "cli/RegistryKeyName.h"
 
 #include <strings.h>
 

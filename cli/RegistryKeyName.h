@@ -2,7 +2,7 @@
 // optionally followed by '\' and a path below it.
 #pragma once
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <optional>
 #include <string>

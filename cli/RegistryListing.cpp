@@ -1,4 +1,4 @@
-#include "RegistryListing.h"
+#include "cli/RegistryListing.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reading whole keys through the registry calls: their values and their sub-keys.
 #pragma once
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "RegistryTool.h"
+#include "cli/RegistryTool.h"
 
-#include "RegistryExport.h"
-#include "RegistryKeyName.h"
-#include "RegistryListing.h"
-#include "RegistryValueText.h"
+#include "cli/RegistryExport.h"
+#include "cli/RegistryKeyName.h"
+#include "cli/RegistryListing.h"
+#include "cli/RegistryValueText.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "RegistryTool.h"
+#include "cli/RegistryTool.h"
 
 #include <iostream>
 

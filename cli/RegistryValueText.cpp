@@ -1,6 +1,6 @@
-#include "RegistryValueText.h"
+#include "cli/RegistryValueText.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // Values as text: their type names, how a listing shows their data, and data typed by the user.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
 // larkspur-convert: converts MP3 files into WAV files without a window, with the same naming,
 // folder creation, worker and decoder as the tray program.
-#include "BatchConverter.h"
-#include "ConsoleReporter.h"
-#include "ConvertOptions.h"
-#include "DestinationFolder.h"
-#include "Interrupt.h"
+#include "cli/BatchConverter.h"
+#include "cli/ConsoleReporter.h"
+#include "cli/ConvertOptions.h"
+#include "cli/DestinationFolder.h"
+#include "cli/Interrupt.h"
 
 #include <cstdio>
 #include <thread>

@@ -1,13 +1,13 @@
 // Adding a source file to the main window's job list, and starting a job's worker.
-#include "AppSettings.h"
-#include "CConverterDlg.h"
-#include "CReportListCtrl.h"
-#include "ConversionJob.h"
-#include "DestinationName.h"
-#include "DirectoryChain.h"
-#include "StringTable.h"
-#include "WorkerStart.h"
-#include "resource.h"
+#include "app/AppSettings.h"
+#include "conversion/ConversionJob.h"
+#include "conversion/DestinationName.h"
+#include "conversion/DirectoryChain.h"
+#include "conversion/WorkerStart.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
+#include "ui/CConverterDlg.h"
+#include "ui/CReportListCtrl.h"
 
 #include <QFile>
 #include <memory>

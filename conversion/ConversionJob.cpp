@@ -1,4 +1,4 @@
-#include "ConversionJob.h"
+#include "conversion/ConversionJob.h"
 
 ConversionJob::ConversionJob() = default;
 

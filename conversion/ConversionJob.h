@@ -2,8 +2,8 @@
 // data of one row of the job list; the UI thread and the job's worker thread share it.
 #pragma once
 
-#include "Thread.h"
-#include "decoder.h"
+#include "decoder/decoder.h"
+#include "platform/Thread.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "ConversionWorker.h"
+#include "conversion/ConversionWorker.h"
 
-#include "ConversionJob.h"
-#include "MessageBox.h"
-#include "StringTable.h"
-#include "decoder.h"
-#include "resource.h"
+#include "conversion/ConversionJob.h"
+#include "decoder/decoder.h"
+#include "platform/MessageBox.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
 
 #include <mutex>
 #include <string>

@@ -1,7 +1,7 @@
-#include "DestinationName.h"
+#include "conversion/DestinationName.h"
 
-#include "MultiByteText.h"
-#include "TextOperations.h"
+#include "conversion/TextOperations.h"
+#include "util/MultiByteText.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "DirectoryChain.h"
+#include "conversion/DirectoryChain.h"
 
-#include "Tokenizer.h"
+#include "util/Tokenizer.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 // The job-control operations behind the Start, Stop/Abort, Delete and Exit buttons, and the
 // stop of every job when the main window goes.
-#include "CConverterDlg.h"
-#include "CReportListCtrl.h"
-#include "ConversionJob.h"
+#include "conversion/ConversionJob.h"
+#include "ui/CConverterDlg.h"
+#include "ui/CReportListCtrl.h"
 
 namespace {
 

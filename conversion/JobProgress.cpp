@@ -1,4 +1,4 @@
-#include "JobProgress.h"
+#include "conversion/JobProgress.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 // How far a running job has got, as the job list and the command-line converter show it.
 #pragma once
 
-#include "ConversionJob.h"
+#include "conversion/ConversionJob.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
 // The main window's once-a-second walk over its job list.
-#include "CConverterDlg.h"
-#include "CReportListCtrl.h"
-#include "ConversionJob.h"
-#include "JobProgress.h"
-#include "StringTable.h"
-#include "resource.h"
+#include "conversion/ConversionJob.h"
+#include "conversion/JobProgress.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
+#include "ui/CConverterDlg.h"
+#include "ui/CReportListCtrl.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "TextOperations.h"
+#include "conversion/TextOperations.h"
 
-#include "MultiByteText.h"
+#include "util/MultiByteText.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "WorkerStart.h"
+#include "conversion/WorkerStart.h"
 
-#include "ConversionWorker.h"
+#include "conversion/ConversionWorker.h"
 
 #include <mutex>
 

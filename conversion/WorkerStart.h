@@ -1,8 +1,8 @@
 // Starting a job's worker thread.
 #pragma once
 
-#include "ConversionJob.h"
-#include "Thread.h"
+#include "conversion/ConversionJob.h"
+#include "platform/Thread.h"
 
 // Starts `function(argument)` (by default ConversionWorker on `job`) and stores the handle in the
 // job's m_hThread. The store is made under the job's life lock, which the worker takes before its

@@ -1,7 +1,7 @@
 // The library's operations return result codes and never let an exception escape to the caller.
 #pragma once
 
-#include "decoder.h"
+#include "decoder/decoder.h"
 
 #include <new>
 

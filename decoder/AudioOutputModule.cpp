@@ -2,7 +2,7 @@
 // takes the names that select an audio device ("audio:..." and the empty name) and reports the
 // device unavailable instead of playing anything. Callers that register it keep working, and a
 // name meant for a sound device fails clearly rather than being written to a file.
-#include "decoder.h"
+#include "decoder/decoder.h"
 
 #include <cstring>
 

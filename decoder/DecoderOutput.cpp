@@ -1,6 +1,6 @@
-#include "ApiGuard.h"
-#include "DecoderState.h"
-#include "ModuleSelection.h"
+#include "decoder/ApiGuard.h"
+#include "decoder/DecoderState.h"
+#include "decoder/ModuleSelection.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "ApiGuard.h"
-#include "DecoderState.h"
+#include "decoder/ApiGuard.h"
+#include "decoder/DecoderState.h"
 
 namespace {
 

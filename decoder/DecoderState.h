@@ -1,8 +1,8 @@
 // The library's private side of a decoder record, shared by the files of the operations.
 #pragma once
 
-#include "MpegStream.h"
-#include "decoder.h"
+#include "decoder/MpegStream.h"
+#include "decoder/decoder.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "decoder.h"
+#include "decoder/decoder.h"
 
 const char* xaudio_error_string(int code) {
     switch (code) {

@@ -1,6 +1,6 @@
 // The file input: reads the MPEG file with POSIX I/O through a buffer of its own, since the
 // decoder asks for a few bytes at a time (a frame header, then the frame).
-#include "decoder.h"
+#include "decoder/decoder.h"
 
 #include <algorithm>
 #include <cerrno>

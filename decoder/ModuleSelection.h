@@ -2,7 +2,7 @@
 // XA_DECODER_MODULE_AUTO the first registered module that accepts the name.
 #pragma once
 
-#include "decoder.h"
+#include "decoder/decoder.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "MpegStream.h"
+#include "decoder/MpegStream.h"
 
 namespace {
 

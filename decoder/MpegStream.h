@@ -1,7 +1,7 @@
 // One MPEG audio stream decoded by libmpg123 into 16-bit PCM, read through an input module.
 #pragma once
 
-#include "decoder.h"
+#include "decoder/decoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The "wav:" output: writes a WAV file whose header is brought up to date at every drain and at
 // close, so a stopped or failed conversion still leaves a valid (shorter) file.
-#include "WavHeader.h"
-#include "decoder.h"
+#include "decoder/WavHeader.h"
+#include "decoder/decoder.h"
 
 #include <cerrno>
 #include <cstring>

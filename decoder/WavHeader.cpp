@@ -1,4 +1,4 @@
-#include "WavHeader.h"
+#include "decoder/WavHeader.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // The clipboard's open state and the blocks it owns while open.
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
-#include "ClipboardMailbox.h"
-#include "FileLock.h"
-#include "RuntimeFolder.h"
+#include "platform/ClipboardMailbox.h"
+#include "platform/FileLock.h"
+#include "platform/RuntimeFolder.h"
 
 #include <cstdio>
 #include <memory>

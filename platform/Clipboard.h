@@ -6,8 +6,8 @@
 // and renamed, so a reader sees either the old block or the new one.
 #pragma once
 
-#include "GlobalMemory.h"
-#include "Window.h"
+#include "platform/GlobalMemory.h"
+#include "platform/Window.h"
 
 #include <cstddef>
 

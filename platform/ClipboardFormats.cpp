@@ -1,8 +1,8 @@
 // Clipboard format registration: the names live one a line in a file of the runtime folder, and
 // a name's number is 0xC000 plus its line, so every process of the user agrees on it.
-#include "Clipboard.h"
-#include "FileLock.h"
-#include "RuntimeFolder.h"
+#include "platform/Clipboard.h"
+#include "platform/FileLock.h"
+#include "platform/RuntimeFolder.h"
 
 #include <fstream>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ClipboardMailbox.h"
+#include "platform/ClipboardMailbox.h"
 
-#include "Clipboard.h"
-#include "FileIo.h"
+#include "platform/Clipboard.h"
+#include "platform/FileIo.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The file that holds one clipboard format's block: a mark, the block's size, then its bytes.
 #pragma once
 
-#include "GlobalMemory.h"
+#include "platform/GlobalMemory.h"
 
 #include <string>
 

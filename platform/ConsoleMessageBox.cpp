@@ -1,4 +1,4 @@
-#include "ConsoleMessageBox.h"
+#include "platform/ConsoleMessageBox.h"
 
 #include <cerrno>
 #include <unistd.h>

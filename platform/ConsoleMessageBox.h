@@ -1,7 +1,7 @@
 // Message boxes for programs without a window: each message is one line on standard error.
 #pragma once
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
-#include "FileIo.h"
+#include "platform/FileIo.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // Here they are heap buffers; a handle that is not a live block is refused by every call.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
-#include "ConsoleMessageBox.h"
+#include "platform/ConsoleMessageBox.h"
 
 #include <condition_variable>
 #include <mutex>

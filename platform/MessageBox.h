@@ -2,7 +2,7 @@
 // the console one in the command-line tools, the GUI one in the tray program, a recording one in tests.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ModuleFileName.h"
+#include "platform/ModuleFileName.h"
 
 #include <climits>
 #include <cstring>

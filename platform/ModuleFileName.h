@@ -1,7 +1,7 @@
 // The path of the running program, as GetModuleFileNameA gives it on Windows.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <string>
 

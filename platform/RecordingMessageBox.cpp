@@ -1,4 +1,4 @@
-#include "RecordingMessageBox.h"
+#include "platform/RecordingMessageBox.h"
 
 RecordingMessageBoxService::RecordingMessageBoxService(bool holdOpen) : m_holdOpen(holdOpen) {}
 

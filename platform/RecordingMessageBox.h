@@ -2,7 +2,7 @@
 // "open" until the test releases it, to observe what the caller does while a box is up.
 #pragma once
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <chrono>
 #include <condition_variable>

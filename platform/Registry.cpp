@@ -1,7 +1,7 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "MultiByteText.h"
-#include "RegistryStores.h"
+#include "platform/RegistryStores.h"
+#include "util/MultiByteText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 // A database that cannot be read is kept aside under a time-stamped name and replaced by a new one.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 struct RegistryKeyHandle;
 using HKEY = RegistryKeyHandle*;

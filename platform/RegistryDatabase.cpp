@@ -1,7 +1,7 @@
-#include "RegistryDatabase.h"
+#include "platform/RegistryDatabase.h"
 
-#include "MultiByteText.h"
-#include "Registry.h"
+#include "platform/Registry.h"
+#include "util/MultiByteText.h"
 
 #include <sqlite3.h>
 #include <string_view>

@@ -3,7 +3,7 @@
 // Every operation returns a Win32 result code; ERROR_BADDB means the file is damaged.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <cstdint>
 #include <string>

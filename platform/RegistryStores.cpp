@@ -1,6 +1,6 @@
-#include "RegistryStores.h"
+#include "platform/RegistryStores.h"
 
-#include "XdgFolders.h"
+#include "platform/XdgFolders.h"
 
 #include <atomic>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // creating them, and setting aside one that cannot be read.
 #pragma once
 
-#include "RegistryDatabase.h"
-#include "Win32Types.h"
+#include "platform/RegistryDatabase.h"
+#include "platform/Win32Types.h"
 
 #include <filesystem>
 #include <functional>

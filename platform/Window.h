@@ -7,8 +7,8 @@
 // window of this process go straight to its WindowMessageSink.
 #pragma once
 
-#include "FileLock.h"
-#include "Win32Types.h"
+#include "platform/FileLock.h"
+#include "platform/Win32Types.h"
 
 #include <string>
 

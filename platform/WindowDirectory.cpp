@@ -1,9 +1,9 @@
 // The window directory: handles of this process's windows and of other copies' windows, the
 // sockets behind them, and the delivery of posted messages.
-#include "RuntimeFolder.h"
-#include "Window.h"
-#include "WindowListener.h"
-#include "WindowMessageRecord.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/Window.h"
+#include "platform/WindowListener.h"
+#include "platform/WindowMessageRecord.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "WindowListener.h"
+#include "platform/WindowListener.h"
 
-#include "WindowMessageRecord.h"
+#include "platform/WindowMessageRecord.h"
 
 #include <cerrno>
 #include <poll.h>

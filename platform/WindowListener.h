@@ -2,7 +2,7 @@
 // checks that each comes from this user, and hands every well-formed message to the sink.
 #pragma once
 
-#include "Window.h"
+#include "platform/Window.h"
 
 #include <thread>
 

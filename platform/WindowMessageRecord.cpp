@@ -1,4 +1,4 @@
-#include "WindowMessageRecord.h"
+#include "platform/WindowMessageRecord.h"
 
 #include <cstdint>
 #include <cstring>

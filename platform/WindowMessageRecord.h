@@ -1,7 +1,7 @@
 // The form in which a posted message travels between copies over a window socket.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <array>
 #include <cstddef>

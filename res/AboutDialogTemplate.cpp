@@ -1,6 +1,6 @@
-#include "DialogTemplate.h"
-#include "Win32Types.h"
-#include "resource.h"
+#include "platform/Win32Types.h"
+#include "res/DialogTemplate.h"
+#include "res/resource.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-#include "MenuTemplate.h"
-#include "resource.h"
+#include "res/MenuTemplate.h"
+#include "res/resource.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "CAboutDlg.h"
+#include "ui/CAboutDlg.h"
 
-#include "IconResources.h"
-#include "ModalFrame.h"
-#include "Win32Types.h"
-#include "resource.h"
-#include "srHyperLink.h"
+#include "platform/Win32Types.h"
+#include "res/resource.h"
+#include "ui/IconResources.h"
+#include "ui/ModalFrame.h"
+#include "ui/srHyperLink.h"
 
 #include <QLabel>
 #include <QPushButton>

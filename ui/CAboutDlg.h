@@ -1,7 +1,7 @@
 // The About box: the program icon, the name with its version, and a link to the product web site.
 #pragma once
 
-#include "DialogLayout.h"
+#include "ui/DialogLayout.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 // lives on hidden; the notification-area icon shows and hides it.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <QDialog>
 #include <QHash>

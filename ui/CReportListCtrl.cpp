@@ -1,6 +1,6 @@
-#include "CReportListCtrl.h"
+#include "ui/CReportListCtrl.h"
 
-#include "ReportListModel.h"
+#include "ui/ReportListModel.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -3,7 +3,7 @@
 // itemChanged, the one signal that the button rule of its window follows.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <QTreeView>
 

@@ -1,9 +1,9 @@
-#include "CSettingsDlg.h"
+#include "ui/CSettingsDlg.h"
 
-#include "AppSettings.h"
-#include "ModalFrame.h"
-#include "StringTable.h"
-#include "resource.h"
+#include "app/AppSettings.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
+#include "ui/ModalFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>

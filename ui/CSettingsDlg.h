@@ -2,8 +2,8 @@
 // when it opens and saves them, with the start-up entry, on OK; Cancel writes nothing.
 #pragma once
 
-#include "DialogDataExchange.h"
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
+#include "ui/DialogDataExchange.h"
 
 #include <QDialog>
 #include <string>

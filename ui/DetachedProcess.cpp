@@ -1,4 +1,4 @@
-#include "DetachedProcess.h"
+#include "ui/DetachedProcess.h"
 
 #include <csignal>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "DialogDataExchange.h"
+#include "ui/DialogDataExchange.h"
 
 #include <QCheckBox>
 #include <QComboBox>

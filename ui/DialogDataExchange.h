@@ -2,8 +2,8 @@
 // dialog framework that the dialogs rely on.
 #pragma once
 
-#include "DialogLayout.h"
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
+#include "ui/DialogLayout.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // metrics of the dialog's font the way Windows does.
 #pragma once
 
-#include "DialogTemplate.h"
+#include "res/DialogTemplate.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,5 +1,5 @@
 // MP3 files dropped onto the main window become jobs, in the order given; anything else is ignored.
-#include "CConverterDlg.h"
+#include "ui/CConverterDlg.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,4 +1,4 @@
-#include "GuiMessageBoxService.h"
+#include "ui/GuiMessageBoxService.h"
 
 #include <QFile>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // boxes can be up at once; the UI thread never waits for them.
 #pragma once
 
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
 #include <QObject>
 #include <QString>

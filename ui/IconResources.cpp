@@ -1,6 +1,6 @@
-#include "IconResources.h"
+#include "ui/IconResources.h"
 
-#include "resource.h"
+#include "res/resource.h"
 
 QIcon LoadIconResource(int id) {
     QIcon icon;

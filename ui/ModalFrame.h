@@ -2,8 +2,8 @@
 // box (the dialogs have a fixed size), and the program icon.
 #pragma once
 
-#include "IconResources.h"
-#include "resource.h"
+#include "res/resource.h"
+#include "ui/IconResources.h"
 
 #include <QDialog>
 

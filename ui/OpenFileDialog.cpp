@@ -1,5 +1,5 @@
 // The "&New..." button: MP3 files chosen in the open-file dialog become jobs.
-#include "CConverterDlg.h"
+#include "ui/CConverterDlg.h"
 
 #include <QFile>
 #include <QFileDialog>

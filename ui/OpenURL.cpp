@@ -1,8 +1,8 @@
-#include "OpenURL.h"
+#include "ui/OpenURL.h"
 
-#include "BrowserCommand.h"
-#include "DetachedProcess.h"
-#include "RegistryKey.h"
+#include "ui/BrowserCommand.h"
+#include "ui/DetachedProcess.h"
+#include "util/RegistryKey.h"
 
 #include <QDesktopServices>
 #include <QString>

@@ -1,7 +1,7 @@
 // The rows of a report list: one text per column and one item-data value per row.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <QAbstractTableModel>
 #include <QString>

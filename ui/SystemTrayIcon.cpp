@@ -1,7 +1,7 @@
-#include "SystemTrayIcon.h"
+#include "ui/SystemTrayIcon.h"
 
-#include "TrayStandIn.h"
-#include "Window.h"
+#include "platform/Window.h"
+#include "ui/TrayStandIn.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

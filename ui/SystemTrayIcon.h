@@ -2,7 +2,7 @@
 // a Windows notification icon would report: WM_LBUTTONDOWN, WM_LBUTTONDBLCLK or WM_RBUTTONDOWN.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <QString>
 #include <functional>

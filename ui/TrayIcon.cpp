@@ -1,11 +1,11 @@
 // The main window's notification-area icon: added by its timer, its clicks, its popup menu
 // and its removal.
-#include "CConverterDlg.h"
-#include "MenuTemplate.h"
-#include "StringTable.h"
-#include "SystemTrayIcon.h"
-#include "Window.h"
-#include "resource.h"
+#include "platform/Window.h"
+#include "res/MenuTemplate.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
+#include "ui/CConverterDlg.h"
+#include "ui/SystemTrayIcon.h"
 
 #include <QCursor>
 #include <QMenu>

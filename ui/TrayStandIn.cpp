@@ -1,6 +1,6 @@
-#include "TrayStandIn.h"
+#include "ui/TrayStandIn.h"
 
-#include "Window.h"
+#include "platform/Window.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 // the same tip, and the same three clicks reported as a tray icon reports them.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <QIcon>
 #include <QWidget>

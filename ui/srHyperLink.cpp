@@ -1,6 +1,6 @@
-#include "srHyperLink.h"
+#include "ui/srHyperLink.h"
 
-#include "OpenURL.h"
+#include "ui/OpenURL.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -3,7 +3,7 @@
 // when the space bar is pressed while it has the focus.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "RegistryKey.h"
+#include "util/RegistryKey.h"
 
-#include "MultiByteText.h"
+#include "util/MultiByteText.h"
 
 #include <cinttypes>
 #include <cstdio>

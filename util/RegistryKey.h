@@ -1,7 +1,7 @@
 // One open registry key and the result of the last registry call made through it.
 #pragma once
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 class CRegistryKey {
 public:

@@ -1,7 +1,7 @@
 // Cuts a text into tokens at delimiter characters and hands them out by index.
 #pragma once
 
-#include "Win32Types.h"
+#include "platform/Win32Types.h"
 
 #include <string>
 

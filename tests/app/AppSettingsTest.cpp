@@ -1,9 +1,9 @@
-#include "AppSettings.h"
+#include "app/AppSettings.h"
 
-#include "AutostartEntry.h"
-#include "DesktopEntry.h"
-#include "Registry.h"
-#include "ScopedXdgEnvironment.h"
+#include "app/AutostartEntry.h"
+#include "platform/DesktopEntry.h"
+#include "platform/Registry.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "DesktopEntry.h"
+#include "platform/DesktopEntry.h"
 
-#include "ScopedXdgEnvironment.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,11 +1,11 @@
-#include "Clipboard.h"
-#include "FileLock.h"
-#include "HandOffReader.h"
-#include "HandOffSender.h"
-#include "RecordingWindowSink.h"
-#include "RuntimeFolder.h"
-#include "ScopedXdgEnvironment.h"
-#include "resource.h"
+#include "app/HandOffReader.h"
+#include "app/HandOffSender.h"
+#include "platform/Clipboard.h"
+#include "platform/FileLock.h"
+#include "platform/RuntimeFolder.h"
+#include "res/resource.h"
+#include "tests/support/RecordingWindowSink.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <chrono>
 #include <cstring>

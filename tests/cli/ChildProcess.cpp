@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "tests/cli/ChildProcess.h"
 
 #include <array>
 #include <csignal>

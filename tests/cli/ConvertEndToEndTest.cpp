@@ -1,13 +1,13 @@
-#include "ChildProcess.h"
-#include "ConsoleReporter.h"
-#include "ConvertOptions.h"
-#include "LongMp3.h"
-#include "ScopedXdgEnvironment.h"
-#include "StringTable.h"
-#include "TempFolder.h"
-#include "WavFile.h"
-#include "decoder.h"
-#include "resource.h"
+#include "cli/ConsoleReporter.h"
+#include "cli/ConvertOptions.h"
+#include "decoder/decoder.h"
+#include "res/StringTable.h"
+#include "res/resource.h"
+#include "tests/cli/ChildProcess.h"
+#include "tests/support/LongMp3.h"
+#include "tests/support/ScopedXdgEnvironment.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WavFile.h"
 
 #include <atomic>
 #include <cerrno>

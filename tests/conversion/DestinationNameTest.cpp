@@ -1,6 +1,6 @@
-#include "DestinationName.h"
+#include "conversion/DestinationName.h"
 
-#include "MultiByteText.h"
+#include "util/MultiByteText.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "DirectoryChain.h"
+#include "conversion/DirectoryChain.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <array>
 #include <cerrno>

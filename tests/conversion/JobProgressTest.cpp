@@ -1,6 +1,6 @@
-#include "JobProgress.h"
+#include "conversion/JobProgress.h"
 
-#include "ConversionJob.h"
+#include "conversion/ConversionJob.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Decoding the fixtures: the PCM data must equal what mpg123 writes, and a stream whose format
 // changes keeps its first format without losing its second part.
-#include "DecoderTestSupport.h"
+#include "tests/decoder/DecoderTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The operations' contract apart from decoding: result texts, call order, output controls.
-#include "DecoderTestSupport.h"
+#include "tests/decoder/DecoderTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <set>

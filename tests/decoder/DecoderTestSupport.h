@@ -2,9 +2,9 @@
 // the PCM data of a written WAV file.
 #pragma once
 
-#include "TempFolder.h"
-#include "WavFile.h"
-#include "decoder.h"
+#include "decoder/decoder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WavFile.h"
 
 #include <cstdint>
 #include <limits>

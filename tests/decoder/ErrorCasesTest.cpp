@@ -1,6 +1,6 @@
 // Inputs and outputs that cannot be converted: each gives its own code, leaves no broken file
 // and touches nothing else.
-#include "DecoderTestSupport.h"
+#include "tests/decoder/DecoderTestSupport.h"
 
 #include <csignal>
 #include <fstream>

@@ -1,5 +1,5 @@
 // The header layout: RIFF while the sizes fit in 32 bits, RF64 beyond, never a wrapped size.
-#include "WavHeader.h"
+#include "decoder/WavHeader.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

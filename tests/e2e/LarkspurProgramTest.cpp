@@ -1,10 +1,10 @@
 // Runs the real program: first copies, second starts, "-unregister", many starts at once, and the
 // stand-in that keeps the program reachable until a notification area appears.
-#include "ChildProcess.h"
-#include "RegistryKey.h"
-#include "ScopedXdgEnvironment.h"
-#include "WavFile.h"
-#include "Window.h"
+#include "platform/Window.h"
+#include "tests/e2e/ChildProcess.h"
+#include "tests/support/ScopedXdgEnvironment.h"
+#include "tests/support/WavFile.h"
+#include "util/RegistryKey.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 // larkspur-reg run as a program, against the same store as the program's own code; and the
 // headless converter taking its destination from what the tool stored.
-#include "AppSettings.h"
-#include "Registry.h"
-#include "ScopedXdgEnvironment.h"
+#include "app/AppSettings.h"
+#include "platform/Registry.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <cctype>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the decoder as an input file and converts them into a WAV file, the
 // way the conversion worker does.
-#include "decoder.h"
+#include "decoder/decoder.h"
 
 #include <cstdio>
 #include <cstdlib>

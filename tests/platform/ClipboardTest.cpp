@@ -1,8 +1,8 @@
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
-#include "FileLock.h"
-#include "RuntimeFolder.h"
-#include "ScopedXdgEnvironment.h"
+#include "platform/FileLock.h"
+#include "platform/RuntimeFolder.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
-#include "ConsoleMessageBox.h"
-#include "RecordingMessageBox.h"
+#include "platform/ConsoleMessageBox.h"
+#include "platform/RecordingMessageBox.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

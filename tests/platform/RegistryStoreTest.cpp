@@ -1,7 +1,7 @@
 // The registry's databases: the system store's access check, several processes at once, a
 // killed writer, damaged files.
-#include "Registry.h"
-#include "ScopedXdgEnvironment.h"
+#include "platform/Registry.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <chrono>
 #include <csignal>

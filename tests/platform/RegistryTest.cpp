@@ -1,6 +1,6 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "ScopedXdgEnvironment.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

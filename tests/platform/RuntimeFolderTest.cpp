@@ -1,6 +1,6 @@
-#include "RuntimeFolder.h"
+#include "platform/RuntimeFolder.h"
 
-#include "ScopedXdgEnvironment.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <filesystem>
 #include <fstream>

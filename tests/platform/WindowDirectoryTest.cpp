@@ -1,8 +1,8 @@
-#include "RecordingWindowSink.h"
-#include "RuntimeFolder.h"
-#include "ScopedXdgEnvironment.h"
-#include "Window.h"
-#include "WindowMessageRecord.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/Window.h"
+#include "platform/WindowMessageRecord.h"
+#include "tests/support/RecordingWindowSink.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <cstring>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // other threads or other processes and wait for the messages to arrive.
 #pragma once
 
-#include "Window.h"
+#include "platform/Window.h"
 
 #include <chrono>
 #include <condition_variable>

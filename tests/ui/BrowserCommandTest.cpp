@@ -1,6 +1,6 @@
-#include "BrowserCommand.h"
+#include "ui/BrowserCommand.h"
 
-#include "MultiByteText.h"
+#include "util/MultiByteText.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
-#include "CAboutDlg.h"
-#include "srHyperLink.h"
+#include "ui/CAboutDlg.h"
+#include "ui/srHyperLink.h"
 
 #include <QCursor>
 #include <QFontMetrics>

@@ -1,13 +1,13 @@
-#include "AppSettings.h"
-#include "CConverterDlg.h"
-#include "CReportListCtrl.h"
-#include "ConversionJob.h"
-#include "JobProgress.h"
-#include "ScopedXdgEnvironment.h"
-#include "TempFolder.h"
-#include "Window.h"
-#include "decoder.h"
-#include "resource.h"
+#include "app/AppSettings.h"
+#include "conversion/ConversionJob.h"
+#include "conversion/JobProgress.h"
+#include "decoder/decoder.h"
+#include "platform/Window.h"
+#include "res/resource.h"
+#include "tests/support/ScopedXdgEnvironment.h"
+#include "tests/support/TempFolder.h"
+#include "ui/CConverterDlg.h"
+#include "ui/CReportListCtrl.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "OpenURL.h"
+#include "ui/OpenURL.h"
 
-#include "DetachedProcess.h"
-#include "RegistryKey.h"
-#include "ScopedXdgEnvironment.h"
+#include "tests/support/ScopedXdgEnvironment.h"
+#include "ui/DetachedProcess.h"
+#include "util/RegistryKey.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "AppSettings.h"
-#include "CSettingsDlg.h"
-#include "RegistryKey.h"
-#include "ScopedXdgEnvironment.h"
-#include "resource.h"
+#include "app/AppSettings.h"
+#include "res/resource.h"
+#include "tests/support/ScopedXdgEnvironment.h"
+#include "ui/CSettingsDlg.h"
+#include "util/RegistryKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>

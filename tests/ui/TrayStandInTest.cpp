@@ -1,7 +1,7 @@
-#include "TrayStandIn.h"
+#include "ui/TrayStandIn.h"
 
-#include "SystemTrayIcon.h"
-#include "Window.h"
+#include "platform/Window.h"
+#include "ui/SystemTrayIcon.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

@@ -1,4 +1,4 @@
-#include "MultiByteText.h"
+#include "util/MultiByteText.h"
 
 #include <clocale>
 #include <cstring>

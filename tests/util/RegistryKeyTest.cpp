@@ -1,6 +1,6 @@
-#include "RegistryKey.h"
+#include "util/RegistryKey.h"
 
-#include "ScopedXdgEnvironment.h"
+#include "tests/support/ScopedXdgEnvironment.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Tokenizer.h"
+#include "util/Tokenizer.h"
 
-#include "MultiByteText.h"
+#include "util/MultiByteText.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
