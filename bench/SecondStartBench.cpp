@@ -3,7 +3,8 @@
 // (the job's worker opens the WAV file right after the row is added, with jobs run at once).
 // Prints the medians. Usage: larkspur_second_start_bench [RUNS]
 #include "platform/Window.h"
-#include "tests/e2e/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "util/RegistryKey.h"
 
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
         key.WriteString("sWavLoc", output.c_str());
         key.WriteNumber("Async", 1);
     }
-    ChildProcess firstCopy(LARKSPUR_BINARY, {}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    ChildProcess firstCopy({LARKSPUR_BINARY},
+                           {{{"QT_QPA_PLATFORM", "offscreen"}}, {}, ChildProcess::Output::Inherited, {}});
     if (!Eventually(
             [&] { return fs::exists(environment.RuntimeDir() / "larkspur" / "Larkspur%21.window"); })) {
         std::fprintf(stderr, "the first copy did not come up\n");
@@ -71,14 +73,17 @@ int main(int argc, char** argv) {
     int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, output.c_str(), IN_CREATE | IN_MOVED_TO);
 
-    ChildProcess::EnvironmentChanges noDisplay{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    const ChildProcess::Options noDisplay{{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+                                          {},
+                                          ChildProcess::Output::Inherited,
+                                          {}};
     std::vector<double> toExit;
     std::vector<double> toJob;
     for (int run = 0; run < runs; ++run) {
         std::string name = "run" + std::to_string(run);
         fs::copy_file(fs::path(LARKSPUR_FIXTURES_DIR) / "cbr-stereo.mp3", music / (name + ".mp3"));
         Clock::time_point started = Clock::now();
-        ChildProcess second(LARKSPUR_BINARY, {(music / (name + ".mp3")).string()}, noDisplay);
+        ChildProcess second({LARKSPUR_BINARY, (music / (name + ".mp3")).string()}, noDisplay);
         if (second.WaitForExit() != 0) {
             std::fprintf(stderr, "run %d: the later start failed\n", run);
             return 1;

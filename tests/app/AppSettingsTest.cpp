@@ -3,12 +3,11 @@
 #include "app/AutostartEntry.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Registry.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -46,10 +45,6 @@ protected:
         const bool exists = RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
         RegCloseKey(key);
         return exists;
-    }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path);
-        return {std::istreambuf_iterator<char>(in), {}};
     }
 
     ScopedXdgEnvironment environment_;
@@ -182,7 +177,7 @@ TEST_F(AppSettingsTest, RunAtStartupWritesAndRemovesTheRunValueAndTheAutostartEn
     settings.RunAtStartup = TRUE;
     settings.SaveSettings();
     EXPECT_EQ(Stored(HKEY_CURRENT_USER, kRunKey, "Larkspur"), program + " -startup");
-    const std::string entry = ReadFile(AutostartEntryPath());
+    const std::string entry = ReadFileContents(AutostartEntryPath());
     EXPECT_NE(entry.find("\nExec=" + QuoteExecArgument(program) + " -startup\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos) << entry;
     EXPECT_EQ(Stored(HKEY_LOCAL_MACHINE, kRunKey, "Larkspur"), "/old/place -startup")

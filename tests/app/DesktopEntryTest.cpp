@@ -1,9 +1,9 @@
 #include "platform/DesktopEntry.h"
 
+#include "tests/support/FileContents.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -114,8 +114,7 @@ TEST(DesktopEntry, WriteReplacesInOneStepAndLeavesNoTemporaryFile) {
     entry.name = "Second";
     ASSERT_TRUE(WriteDesktopEntry(path, entry));
 
-    std::ifstream in(path);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string text = ReadFileContents(path);
     EXPECT_EQ(text, FormatDesktopEntry(entry));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0644));

@@ -5,11 +5,13 @@
 #include "conversion/WorkerStart.h"
 #include "decoder/decoder.h"
 #include "platform/MessageBox.h"
-#include "platform/RecordingMessageBox.h"
 #include "platform/Thread.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/LongMp3.h"
+#include "tests/support/RecordingMessageBox.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavFile.h"
 
@@ -20,7 +22,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -45,21 +46,10 @@ protected:
         SetMessageBoxService(nullptr);
     }
 
-    static bool WaitUntil(const std::function<bool()>& condition) {
-        for (auto deadline = std::chrono::steady_clock::now() + 30s;
-             std::chrono::steady_clock::now() < deadline;) {
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return condition();
-    }
-
     // Starts the job's worker as the program does and waits for its end.
     static void RunToEnd(ConversionJob& job) {
         ASSERT_NE(StartWorkerThread(job), 0u);
-        ASSERT_TRUE(WaitUntil([&] { return job.m_hThread == 0; }));
+        ASSERT_TRUE(Eventually([&] { return job.m_hThread == 0; }));
         EXPECT_NE(job.m_bDone, 0);
         std::lock_guard lifeEnded(job.m_lifeLock);
     }
@@ -101,14 +91,10 @@ TEST_F(ConversionWorkerTest, ConvertsLikeMpg123AndLosesAStopRequestMadeBeforeThe
 // request is made while the rest of the input has not been written yet.
 TEST_F(ConversionWorkerTest, StopMidwayLeavesAValidShorterFile) {
     const std::string longMp3 = m_temp / "long.mp3";
-    const std::string encode =
-        "sox -q -n -r 44100 -c 2 -t wav - synth 20 sine 440 2>/dev/null | lame --quiet -b 128 - '" + longMp3 +
-        "' 2>/dev/null";
-    if (std::system(encode.c_str()) != 0) {
+    if (!MakeLongMp3(longMp3, 20)) {
         GTEST_SKIP() << "sox and lame are needed to make a long input";
     }
-    std::ifstream in(longMp3, std::ios::binary);
-    const std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string mp3 = ReadFileContents(longMp3);
     const std::string pipe = m_temp / "input.mp3";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const auto previousHandler = std::signal(SIGPIPE, SIG_IGN);
@@ -128,7 +114,7 @@ TEST_F(ConversionWorkerTest, StopMidwayLeavesAValidShorterFile) {
     ASSERT_GE(writer, 0);
     const std::size_t third = mp3.size() / 3;
     ASSERT_EQ(write(writer, mp3.data(), third), static_cast<ssize_t>(third));
-    ASSERT_TRUE(WaitUntil([&] { return ReadJobProgress(job).has_value(); }));
+    ASSERT_TRUE(Eventually([&] { return ReadJobProgress(job).has_value(); }));
     close(holder);
     job.m_bAbort = 1;
     // The worker may stop reading at any moment now; the rest may then not go through.
@@ -140,7 +126,7 @@ TEST_F(ConversionWorkerTest, StopMidwayLeavesAValidShorterFile) {
         at += static_cast<std::size_t>(written);
     }
     close(writer);
-    ASSERT_TRUE(WaitUntil([&] { return job.m_bDone != 0 && job.m_hThread == 0; }));
+    ASSERT_TRUE(Eventually([&] { return job.m_bDone != 0 && job.m_hThread == 0; }));
     std::lock_guard lifeEnded(job.m_lifeLock);
     std::signal(SIGPIPE, previousHandler);
 
@@ -196,7 +182,7 @@ TEST_F(ConversionWorkerFailureTest, OpenFailuresAreReportedWhileTheJobsStayRunni
 
     m_boxes.Release();
     for (auto& job : jobs) {
-        ASSERT_TRUE(WaitUntil([&] { return job.m_bDone != 0 && job.m_hThread == 0; }));
+        ASSERT_TRUE(Eventually([&] { return job.m_bDone != 0 && job.m_hThread == 0; }));
         std::lock_guard lifeEnded(job.m_lifeLock);
         EXPECT_EQ(job.m_pDecoder, nullptr);
     }

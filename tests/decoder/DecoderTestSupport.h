@@ -7,6 +7,7 @@
 #include "tests/support/WavFile.h"
 
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>

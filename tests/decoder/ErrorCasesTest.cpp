@@ -1,9 +1,9 @@
 // Inputs and outputs that cannot be converted: each gives its own code, leaves no broken file
 // and touches nothing else.
 #include "tests/decoder/DecoderTestSupport.h"
+#include "tests/support/FileContents.h"
 
 #include <csignal>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 bool RunningAsRoot() {
     return ::geteuid() == 0;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string RandomBytes(std::size_t count) {
@@ -81,25 +77,25 @@ const InputCase kBadInputs[] = {
      XA_ERROR_INPUT_ACCESS_DENIED, true},
     {"Empty",
      [](const TempFolder& f) {
-         WriteFile(f / "empty.mp3", "");
+         WriteFileContents(f / "empty.mp3", "");
          return f / "empty.mp3";
      },
      XA_ERROR_INPUT_NOT_MPEG},
     {"RandomBytes",
      [](const TempFolder& f) {
-         WriteFile(f / "random.mp3", RandomBytes(256 * 1024));
+         WriteFileContents(f / "random.mp3", RandomBytes(256 * 1024));
          return f / "random.mp3";
      },
      XA_ERROR_INPUT_NOT_MPEG},
     {"Text",
      [](const TempFolder& f) {
-         WriteFile(f / "notes.mp3", "These are not the frames you are looking for.\n");
+         WriteFileContents(f / "notes.mp3", "These are not the frames you are looking for.\n");
          return f / "notes.mp3";
      },
      XA_ERROR_INPUT_NOT_MPEG},
     {"Id3TagWithoutAudio",
      [](const TempFolder& f) {
-         WriteFile(f / "tag.mp3", Id3TagOnly());
+         WriteFileContents(f / "tag.mp3", Id3TagOnly());
          return f / "tag.mp3";
      },
      XA_ERROR_INPUT_NOT_MPEG},
@@ -113,12 +109,11 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BadInput, testing::ValuesIn(kBadInputs),
 
 TEST(BadInput, FailedConversionLeavesAnExistingDestinationAlone) {
     TempFolder folder;
-    WriteFile(folder / "empty.mp3", "");
-    WriteFile(folder / "out.wav", "earlier contents");
+    WriteFileContents(folder / "empty.mp3", "");
+    WriteFileContents(folder / "out.wav", "earlier contents");
     const ConversionResult result = Convert(folder / "empty.mp3", folder / "out.wav");
     EXPECT_EQ(result.inputOpen, XA_ERROR_INPUT_NOT_MPEG);
-    std::ifstream in(folder / "out.wav");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier contents");
+    EXPECT_EQ(ReadFileContents(folder / "out.wav"), "earlier contents");
 }
 
 // A file cut inside a frame decodes every whole frame, from a regular file and from a pipe alike
@@ -128,10 +123,9 @@ class CutFile : public ::testing::TestWithParam<bool> {};
 TEST_P(CutFile, DecodesWhatIsThere) {
     const bool throughPipe = GetParam();
     TempFolder folder;
-    std::ifstream in(FixturePath("cbr-stereo.mp3"), std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::string bytes = ReadFileContents(FixturePath("cbr-stereo.mp3"));
     bytes.resize(20000); // frames are 417 or 418 bytes: this cuts one
-    WriteFile(folder / "cut.mp3", bytes);
+    WriteFileContents(folder / "cut.mp3", bytes);
 
     fs::path input = folder / "cut.mp3";
     int pipeEnds[2] = {-1, -1};
@@ -245,7 +239,7 @@ const OutputCase kBadOutputs[] = {
      XA_ERROR_OUTPUT_CREATE_FAILED},
     {"FolderIsAFile",
      [](const TempFolder& f) {
-         WriteFile(f / "plain", "");
+         WriteFileContents(f / "plain", "");
          return "wav:" + f / "plain/out.wav";
      },
      XA_ERROR_OUTPUT_CREATE_FAILED},

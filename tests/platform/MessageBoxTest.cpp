@@ -1,7 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/ConsoleMessageBox.h"
-#include "platform/RecordingMessageBox.h"
+#include "tests/support/RecordingMessageBox.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

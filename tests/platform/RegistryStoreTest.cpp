@@ -1,6 +1,8 @@
 // The registry's databases: the system store's access check, several processes at once, a
 // killed writer, damaged files.
 #include "platform/Registry.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <chrono>
@@ -8,12 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -71,11 +71,6 @@ int InChild(Body body) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::vector<fs::path> SetAsideFiles(const fs::path& folder) {
@@ -192,11 +187,8 @@ TEST(RegistryStore, AWriterKilledMidWayLosesAtMostTheWriteInProgress) {
         }
     }
     std::string text;
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         QueryText(HKEY_CURRENT_USER, "Killed", "n30", text) != ERROR_SUCCESS &&
-         std::chrono::steady_clock::now() < deadline;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    Eventually([&] { return QueryText(HKEY_CURRENT_USER, "Killed", "n30", text) == ERROR_SUCCESS; },
+               std::chrono::seconds(60), std::chrono::milliseconds(5));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
@@ -243,7 +235,7 @@ TEST_P(RegistryDamagedStore, IsKeptAsideAndReplacedSayingSoOnce) {
     const fs::path file = environment.UserRegistry();
     fs::create_directories(file.parent_path());
     GetParam().make(file);
-    const std::string original = ReadFile(file);
+    const std::string original = ReadFileContents(file);
 
     testing::internal::CaptureStderr();
     std::string text;
@@ -258,7 +250,7 @@ TEST_P(RegistryDamagedStore, IsKeptAsideAndReplacedSayingSoOnce) {
     const std::vector<fs::path> aside = SetAsideFiles(file.parent_path());
     ASSERT_EQ(aside.size(), 1U);
     EXPECT_NE(messages.find(aside[0].string()), std::string::npos) << messages;
-    EXPECT_EQ(ReadFile(aside[0]), original);
+    EXPECT_EQ(ReadFileContents(aside[0]), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,7 @@
 #include "platform/Thread.h"
 
+#include "tests/support/Eventually.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -32,9 +34,7 @@ TEST(Thread, PriorityBecomesTheThreadsNiceValue) {
     Parked parked;
     const ThreadHandle handle = BeginThread(Park, &parked);
     ASSERT_NE(handle, 0u);
-    while (parked.tid == 0) {
-        std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(Eventually([&] { return parked.tid != 0; }));
     const int callerNice = getpriority(PRIO_PROCESS, 0);
     // Without the privilege a raise is refused and the thread keeps its nice value.
     const bool mayRaise = geteuid() == 0;
@@ -49,9 +49,7 @@ TEST(Thread, PriorityBecomesTheThreadsNiceValue) {
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), callerNice) << "the calling thread keeps its own priority";
 
     parked.release = true;
-    while (!parked.ended) {
-        std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(Eventually([&] { return parked.ended.load(); }));
     // Once the thread has ended its handle names nothing, even if the kernel reuses the tid.
     for (int tries = 0; tries < 1000 && SetThreadPriority(handle, 0) != 0; ++tries) {
         std::this_thread::sleep_for(1ms);
@@ -73,9 +71,7 @@ TEST(Thread, HandlesAreDistinctAndNonzero) {
         p.release = true;
     }
     for (auto& p : parked) {
-        while (!p.ended) {
-            std::this_thread::sleep_for(1ms);
-        }
+        ASSERT_TRUE(Eventually([&] { return p.ended.load(); }));
     }
     EXPECT_EQ(BeginThread(nullptr, nullptr), 0u);
 }

@@ -2,11 +2,13 @@
 // samples it holds.
 #pragma once
 
+#include "tests/support/FileContents.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +27,8 @@ struct WavLayout {
 // The layout of the file at `path`, or nothing when its header does not describe the file
 // exactly: the RIFF size is the file size less 8 and the data chunk runs to the end.
 inline std::optional<WavLayout> ReadWavLayout(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
+    const std::string text = ReadFileContents(path);
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     const auto word = [&](std::size_t at) {
         return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
                                           static_cast<std::uint32_t>(bytes[at + 3]) << 24);

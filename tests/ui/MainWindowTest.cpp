@@ -4,6 +4,8 @@
 #include "decoder/decoder.h"
 #include "platform/Window.h"
 #include "res/resource.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "ui/CConverterDlg.h"
@@ -24,8 +26,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
@@ -41,29 +41,13 @@ using namespace std::chrono_literals;
 
 const std::string kFixture = std::string(LARKSPUR_FIXTURES_DIR) + "/cbr-stereo.mp3";
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < deadline;) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return condition();
-}
-
 // An MP3 source behind a named pipe: its worker runs exactly as long as the test feeds it. The
 // pipe is held open from the start, so the worker's reads wait for data instead of ending.
 class PipedSource {
 public:
     explicit PipedSource(std::string path) : m_path(std::move(path)) {
         // Frames put one after the other still make one stream: a long input from a short fixture.
-        const std::string fixture = ReadFile(kFixture);
+        const std::string fixture = ReadFileContents(kFixture);
         m_fixtureSize = fixture.size();
         for (int copy = 0; copy < 40; ++copy) {
             m_mp3 += fixture;
@@ -79,7 +63,7 @@ public:
 
     // Feeds the input until `job` converts (its decoder has attached the input); false when it never does.
     bool FeedUntilConverting(ConversionJob& job) {
-        return m_writer >= 0 && WaitUntil([&] {
+        return m_writer >= 0 && Eventually([&] {
                    if (m_written < m_mp3.size()) {
                        const ssize_t written = write(m_writer, m_mp3.data() + m_written,
                                                      std::min<std::size_t>(4096, m_mp3.size() - m_written));
@@ -96,7 +80,7 @@ public:
             return;
         }
         const std::size_t end = std::min(m_mp3.size(), (m_written / m_fixtureSize + 1) * m_fixtureSize);
-        WaitUntil([&] {
+        Eventually([&] {
             const ssize_t written = write(m_writer, m_mp3.data() + m_written, end - m_written);
             m_written += written > 0 ? static_cast<std::size_t>(written) : 0;
             return m_written == end;
@@ -386,7 +370,7 @@ TEST_F(MainWindowTest, DeleteRemovesARunningJobAtOnceAndFreesItOnceItsWorkerEnds
     EXPECT_EQ(job->m_bAbort, 1);
 
     piped.Finish();
-    ASSERT_TRUE(WaitUntil([&] { return job->m_hThread == 0; }));
+    ASSERT_TRUE(Eventually([&] { return job->m_hThread == 0; }));
     // The next tick frees the record (the leak checker of the sanitizer build would see it otherwise).
     m_window->OnQueueTimer();
     EXPECT_TRUE(std::filesystem::exists(m_files / "piped.wav")) << "the partial file stays";

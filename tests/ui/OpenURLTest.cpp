@@ -1,5 +1,6 @@
 #include "ui/OpenURL.h"
 
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "ui/DetachedProcess.h"
 #include "util/RegistryKey.h"
@@ -7,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -68,11 +68,7 @@ TEST(StartDetachedProcessTest, RunsTheProgramWithItsArgumentsAsGiven) {
     // A name with shell syntax in it must reach the program as it is.
     const std::filesystem::path marker = environment.Root() / "made by touch; $(id) 'x'";
     ASSERT_TRUE(StartDetachedProcess({"touch", marker.string()}));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_TRUE(Eventually([&] { return std::filesystem::exists(marker); }, std::chrono::seconds(20)));
 }
 
 TEST(StartDetachedProcessTest, AMissingProgramOrNoneIsAFailure) {

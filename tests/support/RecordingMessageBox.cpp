@@ -1,4 +1,4 @@
-#include "platform/RecordingMessageBox.h"
+#include "tests/support/RecordingMessageBox.h"
 
 RecordingMessageBoxService::RecordingMessageBoxService(bool holdOpen) : m_holdOpen(holdOpen) {}
 

@@ -2,21 +2,16 @@
 // headless converter taking its destination from what the tool stored.
 #include "app/AppSettings.h"
 #include "platform/Registry.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <cctype>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
+#include <memory>
 #include <ostream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -39,39 +34,9 @@ struct ProgramRun {
     std::string err;
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Starts a program with this process's environment, its output going to two files.
-pid_t Start(const std::string& program, const std::vector<std::string>& arguments, const fs::path& outFile,
-            const fs::path& errFile) {
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// The exit status, or 128 and the signal's number for a program that a signal ended.
+int StatusOf(const ChildResult& result) {
+    return result.exited ? result.exitStatus : 128 + result.signal;
 }
 
 class RegistryToolTest : public testing::Test {
@@ -80,14 +45,11 @@ protected:
         return RunProgram(LARKSPUR_REG_BINARY, arguments);
     }
 
-    ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
-        const fs::path out = environment_.Root() / "out.txt";
-        const fs::path err = environment_.Root() / "err.txt";
-        ProgramRun run;
-        run.status = WaitFor(Start(program, arguments, out, err));
-        run.out = ReadFile(out);
-        run.err = ReadFile(err);
-        return run;
+    static ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildResult result = RunChild(command);
+        return {StatusOf(result), std::move(result.out), std::move(result.err)};
     }
 
     static DWORD StoredType(const char* path, const char* name) {
@@ -250,15 +212,14 @@ TEST_F(RegistryToolTest, ManyToolsWritingAtOnceLoseNothing) {
     constexpr int kRounds = 4;
     constexpr int kAtOnce = 8;
     for (int round = 0; round < kRounds; ++round) {
-        std::vector<pid_t> tools;
+        std::vector<std::unique_ptr<ChildProcess>> tools;
         for (int i = 0; i < kAtOnce; ++i) {
             const std::string name = "r" + std::to_string(round) + "t" + std::to_string(i);
-            const fs::path log = environment_.Root() / (name + ".log");
-            tools.push_back(
-                Start(LARKSPUR_REG_BINARY, {"set", "HKCU\\Software\\Parallel", name, name}, log, log));
+            tools.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+                LARKSPUR_REG_BINARY, "set", "HKCU\\Software\\Parallel", name, name}));
         }
-        for (const pid_t tool : tools) {
-            EXPECT_EQ(WaitFor(tool), 0);
+        for (const auto& tool : tools) {
+            EXPECT_EQ(StatusOf(tool->Wait()), 0);
         }
     }
     const ProgramRun query = Tool({"query", "HKCU\\Software\\Parallel"});

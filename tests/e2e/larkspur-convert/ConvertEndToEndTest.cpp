@@ -3,7 +3,9 @@
 #include "decoder/decoder.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
-#include "tests/cli/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/LongMp3.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -14,7 +16,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -33,15 +34,6 @@ using namespace std::chrono_literals;
 const std::string kConverter = LARKSPUR_CONVERT_BINARY;
 const std::string kFixture = std::string(LARKSPUR_FIXTURES_DIR) + "/cbr-stereo.mp3";
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Every path below `folder`, relative to it.
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
@@ -55,17 +47,6 @@ std::string FailureLine(const std::string& source, unsigned int stringId, int co
     std::string text = LoadStringResource(stringId);
     text.replace(text.find("%s"), 2, xaudio_error_string(code));
     return "larkspur-convert: " + source + ": " + text + "\n";
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (auto deadline = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < deadline;) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return condition();
 }
 
 class ConvertEndToEnd : public ::testing::Test {
@@ -96,12 +77,12 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
             return FailureLine((folder / name).string(), IDS_ERR_INPUT_OPEN, code);
         };
     };
-    const std::string mp3 = ReadAll(kFixture);
+    const std::string mp3 = ReadFileContents(kFixture);
     const std::string oddName = "my \"quoted\" Ünï côdé.mp3";
     const std::vector<BadInputCase> cases{
         {"empty file",
          false,
-         input("empty.mp3", [](const std::string& p) { WriteAll(p, ""); }),
+         input("empty.mp3", [](const std::string& p) { WriteFileContents(p, ""); }),
          1,
          inputError("empty.mp3", XA_ERROR_INPUT_NOT_MPEG),
          {}},
@@ -114,7 +95,7 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
                    for (char& byte : bytes) {
                        byte = static_cast<char>(random());
                    }
-                   WriteAll(p, bytes);
+                   WriteFileContents(p, bytes);
                }),
          1,
          inputError("noise.mp3", XA_ERROR_INPUT_NOT_MPEG),
@@ -122,13 +103,14 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
         {"text file",
          false,
          input("notes.mp3",
-               [](const std::string& p) { WriteAll(p, std::string(3000, 'x') + "\nno audio\n"); }),
+               [](const std::string& p) { WriteFileContents(p, std::string(3000, 'x') + "\nno audio\n"); }),
          1,
          inputError("notes.mp3", XA_ERROR_INPUT_NOT_MPEG),
          {}},
         {"cut in the middle of a frame",
          false,
-         input("cut.mp3", [&](const std::string& p) { WriteAll(p, mp3.substr(0, mp3.size() / 2 + 101)); }),
+         input("cut.mp3",
+               [&](const std::string& p) { WriteFileContents(p, mp3.substr(0, mp3.size() / 2 + 101)); }),
          0,
          nullptr,
          {"cut.wav"}},
@@ -137,7 +119,8 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
          input("tag.mp3",
                [](const std::string& p) {
                    // ID3v2.4 header announcing 200 bytes (syncsafe 0x01 0x48), then padding.
-                   WriteAll(p, std::string("ID3\x04\x00\x00\x00\x00\x01\x48", 10) + std::string(200, '\0'));
+                   WriteFileContents(p, std::string("ID3\x04\x00\x00\x00\x00\x01\x48", 10) +
+                                            std::string(200, '\0'));
                }),
          1,
          inputError("tag.mp3", XA_ERROR_INPUT_NOT_MPEG),
@@ -158,7 +141,7 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
          true,
          input("locked.mp3",
                [&](const std::string& p) {
-                   WriteAll(p, mp3);
+                   WriteFileContents(p, mp3);
                    fs::permissions(p, fs::perms::none);
                }),
          1,
@@ -179,7 +162,7 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
         {"destination folder that cannot be made",
          false,
          [](const fs::path& folder) {
-             WriteAll((folder / "plain").string(), "in the way");
+             WriteFileContents((folder / "plain").string(), "in the way");
              return std::vector<std::string>{"-o", (folder / "plain/wav").string(), kFixture};
          },
          1,
@@ -189,7 +172,7 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
          {}},
         {"blanks, quotes and non-ASCII characters",
          false,
-         input(oddName.c_str(), [&](const std::string& p) { WriteAll(p, mp3); }),
+         input(oddName.c_str(), [&](const std::string& p) { WriteFileContents(p, mp3); }),
          0,
          nullptr,
          {"my \"quoted\" Ünï côdé.wav"}},
@@ -281,13 +264,13 @@ TEST_F(ConvertEndToEnd, ASourceIsNeverOverwrittenByItsOwnConversion) {
     fs::create_directory(music);
     fs::copy_file(kFixture, music / "clip.wav");
     fs::create_directory_symlink(music, m_temp.Path() / "link");
-    const std::string original = ReadAll((music / "clip.wav").string());
+    const std::string original = ReadFileContents((music / "clip.wav").string());
 
     const ChildResult result = RunChild({kConverter, "-q", (music / "clip.wav").string(), "-o",
                                          music.string(), (m_temp.Path() / "link" / "clip.wav").string()});
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(ReadAll((music / "clip.wav").string()), original);
+    EXPECT_EQ(ReadFileContents((music / "clip.wav").string()), original);
     EXPECT_EQ(Listing(music), (std::set<std::string>{"clip.wav", "clip (2).wav", "clip (3).wav"}));
 }
 
@@ -356,7 +339,7 @@ TEST_F(ConvertWithHeldInput, OneJobAtATimeRunsInArgumentOrder) {
 
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(fs::exists(secondWav)) << "the second file waits for the first";
-    Feed(ReadAll(kFixture));
+    Feed(ReadFileContents(kFixture));
     EndInput();
     const ChildResult result = converter.Wait();
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -369,7 +352,7 @@ TEST_F(ConvertWithHeldInput, SeveralJobsRunAtOnce) {
     fs::copy_file(kFixture, second);
     ChildProcess converter({kConverter, "-j", "2", m_pipe, second});
     EXPECT_TRUE(
-        WaitUntil([&] { return ReadWavLayout((m_temp.Path() / "second.wav").string()).has_value(); }));
+        Eventually([&] { return ReadWavLayout((m_temp.Path() / "second.wav").string()).has_value(); }));
     EndInput();
     EXPECT_EQ(converter.Wait().exitStatus, 1) << "an empty held input is no MPEG file";
 }
@@ -379,11 +362,11 @@ TEST_F(ConvertWithHeldInput, InterruptStopsAfterTheCurrentStepWithAValidFile) {
     if (!MakeLongMp3(longMp3, 20)) {
         GTEST_SKIP() << "sox and lame are needed to make a long input";
     }
-    const std::string mp3 = ReadAll(longMp3);
+    const std::string mp3 = ReadFileContents(longMp3);
     const std::string wav = (m_temp.Path() / "held.wav").string();
     ChildProcess converter({kConverter, m_pipe});
     Feed(mp3.substr(0, mp3.size() / 3));
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(wav) && fs::file_size(wav) > 44; }));
+    ASSERT_TRUE(Eventually([&] { return fs::exists(wav) && fs::file_size(wav) > 44; }));
     converter.SendSignal(SIGINT);
     const std::string stopping = "larkspur-convert: interrupted; stopping after the current step\n";
     ASSERT_TRUE(converter.WaitForError(stopping));

@@ -1,16 +1,16 @@
 // Runs the real program: first copies, second starts, "-unregister", many starts at once, and the
 // stand-in that keeps the program reachable until a notification area appears.
 #include "platform/Window.h"
-#include "tests/e2e/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/WavFile.h"
 #include "util/RegistryKey.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -20,8 +20,13 @@ namespace {
 constexpr char kSettingsKey[] = "SoftWare\\Larkspur\\Larkspur";
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
+// Output thrown away, for the helper programs whose output tells nothing.
+ChildProcess::Options Silenced(ChildProcess::EnvironmentChanges environment = {}) {
+    return {std::move(environment), {}, ChildProcess::Output::ToFile, "/dev/null"};
+}
+
 bool Found(const std::string& program) {
-    ChildProcess which("/usr/bin/which", {program}, {}, {}, "/dev/null");
+    ChildProcess which({"/usr/bin/which", program}, Silenced());
     return which.WaitForExit() == 0;
 }
 
@@ -87,7 +92,13 @@ protected:
         ChildProcess::EnvironmentChanges changes{{"DISPLAY", std::nullopt},
                                                  {"WAYLAND_DISPLAY", std::nullopt}};
         changes["QT_QPA_PLATFORM"] = withDisplay ? std::optional<std::string>("offscreen") : std::nullopt;
-        return std::make_unique<ChildProcess>(LARKSPUR_BINARY, arguments, changes, workingFolder, output);
+        std::vector<std::string> command{LARKSPUR_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return std::make_unique<ChildProcess>(
+            command, ChildProcess::Options{changes, workingFolder,
+                                           output.empty() ? ChildProcess::Output::Inherited
+                                                          : ChildProcess::Output::ToFile,
+                                           output});
     }
 
     void StartFirstCopy(const std::vector<std::string>& arguments = {}) {
@@ -126,12 +137,10 @@ TEST_F(LarkspurProgram, AFirstStartWithAFileConvertsItAndOffersTheVerb) {
     ASSERT_TRUE(key.Open(HKEY_CLASSES_ROOT, ".mp3\\Shell\\Larkspur\\Command"));
     ASSERT_TRUE(key.ReadString("", command, 1024));
     EXPECT_EQ(std::string(command), "\"" + fs::canonical(LARKSPUR_BINARY).string() + "\" \"%1\"");
-    std::ifstream entry(VerbDesktopEntry());
-    std::stringstream text;
-    text << entry.rdbuf();
-    EXPECT_NE(text.str().find("\nName=Make WAV File...\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("\nMimeType=audio/mpeg;\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find(" %f\n"), std::string::npos) << text.str();
+    const std::string text = ReadFileContents(VerbDesktopEntry());
+    EXPECT_NE(text.find("\nName=Make WAV File...\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMimeType=audio/mpeg;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" %f\n"), std::string::npos) << text;
 }
 
 TEST_F(LarkspurProgram, LaterStartsHandTheirFilesOverWithoutADisplay) {
@@ -177,8 +186,8 @@ TEST_F(LarkspurProgram, UnregisterEndsTheRunningCopyAndRemovesItsEntries) {
         key.WriteString("Larkspur", (std::string(LARKSPUR_BINARY) + " -startup").c_str());
     }
     fs::create_directories(AutostartEntry().parent_path());
-    std::ofstream(AutostartEntry())
-        << "[Desktop Entry]\nType=Application\nName=Larkspur\nExec=larkspur -startup\n";
+    WriteFileContents(AutostartEntry(),
+                      "[Desktop Entry]\nType=Application\nName=Larkspur\nExec=larkspur -startup\n");
     ASSERT_TRUE(HasVerbKey() && HasRunValue() && fs::exists(VerbDesktopEntry()));
 
     auto unregister = Start({"-UNREGISTER"}, false);
@@ -191,7 +200,7 @@ TEST_F(LarkspurProgram, UnregisterEndsTheRunningCopyAndRemovesItsEntries) {
 
     // With no copy running it removes the same and starts nothing.
     fs::create_directories(VerbDesktopEntry().parent_path());
-    std::ofstream(VerbDesktopEntry()) << "[Desktop Entry]\n";
+    WriteFileContents(VerbDesktopEntry(), "[Desktop Entry]\n");
     auto again = Start({"-unregister"}, false);
     EXPECT_EQ(again->WaitForExit(), 0);
     EXPECT_FALSE(fs::exists(VerbDesktopEntry()));
@@ -231,8 +240,7 @@ TEST_F(LarkspurProgram, HelpVersionAndUnsendableNamesLeaveTheRunningCopyAlone) {
     std::string output = (m_environment.Root() / "output.txt").string();
     auto refused = Start({Mp3("fine"), "/music/odd|name.mp3"}, false, {}, output);
     EXPECT_EQ(refused->WaitForExit(), 2);
-    std::ifstream message(output);
-    std::string text((std::istreambuf_iterator<char>(message)), std::istreambuf_iterator<char>());
+    std::string text = ReadFileContents(output);
     EXPECT_NE(text.find("/music/odd|name.mp3"), std::string::npos) << text;
 
     for (const char* request : {"--help", "--version"}) {
@@ -249,8 +257,7 @@ TEST_F(LarkspurProgram, WithNoCopyRunningAndNoDisplayAStartSaysSoAndFails) {
     std::string output = (m_environment.Root() / "output.txt").string();
     auto start = Start({Mp3("nowhere")}, false, {}, output);
     EXPECT_EQ(start->WaitForExit(), 1);
-    std::ifstream message(output);
-    std::string text((std::istreambuf_iterator<char>(message)), std::istreambuf_iterator<char>());
+    std::string text = ReadFileContents(output);
     EXPECT_NE(text.find("no display"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(SocketPath()));
 }
@@ -268,16 +275,15 @@ TEST_F(LarkspurProgram, WithoutATrayTheStandInKeepsTheProgramReachableUntilOneAp
            fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
         ++display;
     std::string displayName = ":" + std::to_string(display);
-    ChildProcess server("/usr/bin/Xvfb", {displayName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                        {}, "/dev/null");
+    ChildProcess server({"/usr/bin/Xvfb", displayName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                        Silenced());
     ChildProcess::EnvironmentChanges onDisplay{{"DISPLAY", displayName},
                                                {"QT_QPA_PLATFORM", "xcb"},
                                                {"WAYLAND_DISPLAY", std::nullopt},
                                                {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
                                                {"LSAN_OPTIONS", "suppressions=" LARKSPUR_LSAN_SUPPRESSIONS}};
     auto succeeds = [&](const std::vector<std::string>& command) {
-        ChildProcess process(command.front(), {command.begin() + 1, command.end()}, onDisplay, {},
-                             "/dev/null");
+        ChildProcess process(command, Silenced(onDisplay));
         return process.WaitForExit() == 0;
     };
     auto visibleWindow = [&] {
@@ -286,19 +292,21 @@ TEST_F(LarkspurProgram, WithoutATrayTheStandInKeepsTheProgramReachableUntilOneAp
     ASSERT_TRUE(Eventually([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); }, 10s));
 
     SetUpOutputFolder();
-    m_firstCopy =
-        std::make_unique<ChildProcess>(LARKSPUR_BINARY, std::vector<std::string>{}, onDisplay, std::string{},
-                                       (m_environment.Root() / "larkspur.log").string());
+    m_firstCopy = std::make_unique<ChildProcess>(
+        std::vector<std::string>{LARKSPUR_BINARY},
+        ChildProcess::Options{
+            onDisplay, {}, ChildProcess::Output::ToFile, (m_environment.Root() / "larkspur.log").string()});
     ASSERT_TRUE(Eventually([&] { return fs::exists(SocketPath()); }));
     EXPECT_TRUE(Eventually(visibleWindow, 20s)) << "no stand-in without a notification area";
 
-    ChildProcess tray("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request"},
-                      onDisplay, {}, "/dev/null");
+    ChildProcess tray({"/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request"},
+                      Silenced(onDisplay));
     EXPECT_TRUE(Eventually([&] { return !visibleWindow(); }, 20s))
         << "the stand-in stayed after the tray came";
 
     auto toggle = [&] {
-        ChildProcess start(LARKSPUR_BINARY, {"-startup"}, onDisplay);
+        ChildProcess start({LARKSPUR_BINARY, "-startup"},
+                           {onDisplay, {}, ChildProcess::Output::Inherited, {}});
         return start.WaitForExit() == 0;
     };
     ASSERT_TRUE(toggle());
