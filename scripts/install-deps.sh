@@ -8,6 +8,7 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev
   mpg123 sqlite3 locales sox lame time
   xvfb trayer xdotool
+  dbus-daemon
 "
 
 missing=""
