@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -166,6 +167,56 @@ TEST_F(ClipboardTest, AMailboxThatIsALinkOrAnotherUsersFileIsIgnored) {
     ASSERT_EQ(chown(MailboxPath().c_str(), 65534, 65534), 0);
     EXPECT_EQ(Stored(m_format), "");
 }
+
+TEST_F(ClipboardTest, EveryRuntimeFileIsPrivateWhateverTheUmask) {
+    const mode_t previous = umask(0);
+    Store(m_format, "text");
+    RegisterClipboardFormatA("Another");
+    { WindowDirectoryLock lock; }
+    umask(previous);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(RuntimeFolder())) {
+        struct stat info {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 5); // the format list and its lock, the clipboard lock, a mailbox, the window lock
+}
+
+// A runtime file name planted as a link to another file, and the call that would write it.
+struct PlantedLinkCase {
+    const char* name;
+    const char* file;
+    std::function<bool()> succeeds;
+};
+
+class PlantedLink : public ClipboardTest, public testing::WithParamInterface<PlantedLinkCase> {};
+
+TEST_P(PlantedLink, IsNeverFollowed) {
+    const std::string victim = (m_environment.Root() / "victim.txt").string();
+    std::ofstream(victim) << "precious";
+    const std::string planted = RuntimePath(GetParam().file);
+    std::filesystem::remove(planted);
+    std::filesystem::create_symlink(victim, planted);
+
+    EXPECT_FALSE(GetParam().succeeds());
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlantedLink,
+                         testing::Values(PlantedLinkCase{"FormatList", "clipboard-formats",
+                                                         [] { return RegisterClipboardFormatA("New") != 0; }},
+                                         PlantedLinkCase{"FormatListLock", "clipboard-formats.lock",
+                                                         [] { return RegisterClipboardFormatA("New") != 0; }},
+                                         PlantedLinkCase{"ClipboardLock", "clipboard.lock",
+                                                         [] { return OpenClipboard(nullptr) != FALSE; }},
+                                         PlantedLinkCase{"WindowLock", "windows.lock",
+                                                         [] { return WindowDirectoryLock().IsLocked(); }}),
+                         [](const testing::TestParamInfo<PlantedLinkCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(GlobalMemory, BlocksAreZeroedCountTheirLocksAndRefuseHandlesThatAreNoBlock) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, 16);
