@@ -5,12 +5,14 @@
 
 namespace {
 
+// On this system an argument arrives without shell quoting, so a double quote in it is part of
+// the file's name. Every item handed over is absolute, so it starts with '/', which tells the
+// reader that the item is a name as it stands, quotes and all.
 std::string MadeAbsolute(const std::string& argument, const std::string& workingFolder) {
-    std::size_t pathStart = argument.find_first_not_of('"');
-    if (pathStart == std::string::npos || argument[pathStart] == '/' || workingFolder.empty())
+    if (argument.front() == '/' || workingFolder.empty())
         return argument;
     std::string folder = workingFolder.back() == '/' ? workingFolder : workingFolder + '/';
-    return argument.substr(0, pathStart) + folder + argument.substr(pathStart);
+    return folder + argument;
 }
 
 } // namespace

@@ -25,8 +25,12 @@ void ForEachHandOffItem(std::string_view text, const std::function<void(const st
             consumed += item.size() + 1; // the item and the delimiter that ended it
             if (item.empty())
                 continue;
-            StripQuotes(item.data());
-            item.resize(std::strlen(item.c_str()));
+            // An absolute path is a file name as this system's senders write it; any other item
+            // is a command line in the quoted form of a shell verb.
+            if (item.front() != '/') {
+                StripQuotes(item.data());
+                item.resize(std::strlen(item.c_str()));
+            }
             if (!item.empty())
                 addItem(item);
         }

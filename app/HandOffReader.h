@@ -6,7 +6,8 @@
 #include <string_view>
 
 // Opens the clipboard, passes every pending item to `addItem` in the order the senders wrote them
-// (with the double quotes at both ends removed; empty items and items of quotes only skipped),
+// (an item starting with '/' exactly as written; any other with the double quotes at both ends
+// removed; empty items and items of quotes only skipped),
 // then clears the pending text and closes the clipboard. The clipboard stays open while `addItem`
 // runs, so a sender arriving meanwhile waits. When the clipboard cannot be opened nothing is
 // taken, and the next call finds the items still pending.

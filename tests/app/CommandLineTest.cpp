@@ -30,8 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {"a.mp3", "", "../b.mp3"},
                         StartRequest::Run,
                         "/home/u/Music/a.mp3|/home/u/Music/../b.mp3"},
-        CommandLineCase{"QuotedRelativePath", {"\"a.mp3\""}, StartRequest::Run, "\"/home/u/Music/a.mp3\""},
-        CommandLineCase{"OnlyQuotes", {"\"\""}, StartRequest::Run, "\"\""},
+        // Quotes that reach a program here are part of the name: no shell left them for it.
+        CommandLineCase{"QuotedRelativePath", {"\"a.mp3\""}, StartRequest::Run, "/home/u/Music/\"a.mp3\""},
+        CommandLineCase{"OnlyQuotes", {"\"\""}, StartRequest::Run, "/home/u/Music/\"\""},
         CommandLineCase{"KeywordInCapitals", {"-UNREGISTER"}, StartRequest::Run, "-UNREGISTER"},
         CommandLineCase{"Startup", {"-startup"}, StartRequest::Run, "-startup"},
         CommandLineCase{

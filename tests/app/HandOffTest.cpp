@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/HandOffReader.h"
 #include "app/HandOffSender.h"
 #include "platform/Clipboard.h"
@@ -103,8 +104,40 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ClosingQuoteAndBlankStay", "\"/a.mp3\" ", {"/a.mp3\" "}},
         ReaderCase{"OnlyQuotesGiveNothing", "\"\"\"|/b.mp3", {"/b.mp3"}},
         ReaderCase{"ItemsAfterEmptyOnesAreKept", "/a.mp3||/b.mp3|||/c.mp3", {"/a.mp3", "/b.mp3", "/c.mp3"}},
-        ReaderCase{"LeadingAndTrailingDelimiters", "|/a.mp3|", {"/a.mp3"}}),
+        ReaderCase{"LeadingAndTrailingDelimiters", "|/a.mp3|", {"/a.mp3"}},
+        ReaderCase{"AbsolutePathsKeepTheirQuotes",
+                   "/m/\"lead.mp3|/m/trail.mp3\"|/m/\"both\"|/\"",
+                   {"/m/\"lead.mp3", "/m/trail.mp3\"", "/m/\"both\"", "/\""}}),
     [](const testing::TestParamInfo<ReaderCase>& param) { return std::string(param.param.name); });
+
+struct FileNameCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    std::vector<std::string> items;
+};
+
+class FileNamesHandedOver : public HandOff, public testing::WithParamInterface<FileNameCase> {};
+
+// From a later start's arguments to the running copy's items, as the two copies do it.
+TEST_P(FileNamesHandedOver, ArriveUnchanged) {
+    CommandLine commandLine = ParseCommandLine(GetParam().arguments, "/home/u");
+    ASSERT_EQ(commandLine.request, StartRequest::Run);
+    ASSERT_TRUE(HandOffText(m_window, commandLine.text));
+    EXPECT_EQ(TakeAll(), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNamesHandedOver,
+    testing::Values(
+        FileNameCase{"LeadingQuote", {"\"lead.mp3"}, {"/home/u/\"lead.mp3"}},
+        FileNameCase{"TrailingQuote", {"/m/trail.mp3\""}, {"/m/trail.mp3\""}},
+        FileNameCase{"QuotedWhole", {"\"both.mp3\""}, {"/home/u/\"both.mp3\""}},
+        FileNameCase{"OnlyQuotes", {"/m/\"\"\""}, {"/m/\"\"\""}},
+        FileNameCase{
+            "BlanksTabsAndNewlines", {" a .mp3 ", "/m/t\tn\nx.mp3"}, {"/home/u/ a .mp3 ", "/m/t\tn\nx.mp3"}},
+        FileNameCase{"NotUtf8", {"/m/\xe9t\xe9.mp3"}, {"/m/\xe9t\xe9.mp3"}},
+        FileNameCase{"LooksLikeAnOption", {"-startup.mp3", "--"}, {"/home/u/-startup.mp3", "/home/u/--"}}),
+    [](const testing::TestParamInfo<FileNameCase>& param) { return std::string(param.param.name); });
 
 TEST_F(HandOff, ThousandsOfPendingItemsAreAllTakenInOrder) {
     std::vector<std::string> expected;
