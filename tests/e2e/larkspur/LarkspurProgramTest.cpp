@@ -145,19 +145,21 @@ TEST_F(LarkspurProgram, AFirstStartWithAFileConvertsItAndOffersTheVerb) {
 
 TEST_F(LarkspurProgram, LaterStartsHandTheirFilesOverWithoutADisplay) {
     StartFirstCopy();
-    SecondStart({"\"" + Mp3("quoted") + "\""});
-    EXPECT_TRUE(Eventually([&] { return Converted("quoted"); }));
+    // A quote in an argument is part of the file's name: no shell put it there.
+    SecondStart({Mp3("\"quoted\"")});
+    EXPECT_TRUE(Eventually([&] { return Converted("\"quoted\""); }));
 
     // A relative path names the file in the folder of the start, not of the running copy.
     Mp3("relative");
-    SecondStart({"relative.mp3"}, Music().string());
-    EXPECT_TRUE(Eventually([&] { return Converted("relative"); }));
+    Mp3("\"lead");
+    SecondStart({"relative.mp3", "\"lead.mp3"}, Music().string());
+    EXPECT_TRUE(Eventually([&] { return Converted("relative") && Converted("\"lead"); }));
 
     // An empty command line leaves the mailbox alone and changes nothing.
     SecondStart({""});
     SecondStart({});
     EXPECT_FALSE(fs::exists(m_environment.RuntimeDir() / "larkspur" / "clipboard-C000.block"));
-    EXPECT_EQ(OutputFiles(), (std::set<std::string>{"quoted.wav", "relative.wav"}));
+    EXPECT_EQ(OutputFiles(), (std::set<std::string>{"\"quoted\".wav", "relative.wav", "\"lead.wav"}));
 }
 
 TEST_F(LarkspurProgram, ThreeQuickSendersGiveThreeJobsInTheirOrder) {
