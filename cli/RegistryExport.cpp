@@ -31,7 +31,7 @@ bool IsPlainText(const std::vector<BYTE>& data) {
     return true;
 }
 
-std::string ExportData(const NamedValue& value) {
+std::string ExportData(const RegistryValue& value) {
     if (value.type == REG_SZ && IsPlainText(value.data)) {
         return Quoted(std::string(value.data.begin(), value.data.end() - 1));
     }
@@ -52,7 +52,7 @@ std::string ExportData(const NamedValue& value) {
 
 } // namespace
 
-std::string ExportValueLine(const NamedValue& value) {
+std::string ExportValueLine(const RegistryValue& value) {
     return (value.name.empty() ? "@" : Quoted(value.name)) + "=" + ExportData(value);
 }
 
@@ -62,7 +62,7 @@ LONG ExportKey(const RegistryKeyName& key, std::ostream& out) {
     if (result != ERROR_SUCCESS) {
         return result;
     }
-    std::vector<NamedValue> values;
+    std::vector<RegistryValue> values;
     std::vector<std::string> subKeys;
     result = ListValues(handle, values);
     if (result == ERROR_SUCCESS) {
@@ -73,7 +73,7 @@ LONG ExportKey(const RegistryKeyName& key, std::ostream& out) {
         return result;
     }
     out << '[' << key.FullName() << "]\n";
-    for (const NamedValue& value : values) {
+    for (const RegistryValue& value : values) {
         out << ExportValueLine(value) << '\n';
     }
     out << '\n';

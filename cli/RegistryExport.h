@@ -11,7 +11,7 @@
 inline constexpr char kExportHeader[] = "Windows Registry Editor Version 5.00";
 
 // One value's line, such as "iWavLoc"="0" or @="Make WAV File...".
-std::string ExportValueLine(const NamedValue& value);
+std::string ExportValueLine(const RegistryValue& value);
 
 // Writes the sections of `key` and its sub-keys, depth first in name order.
 LONG ExportKey(const RegistryKeyName& key, std::ostream& out);

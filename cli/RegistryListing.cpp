@@ -7,13 +7,13 @@ constexpr DWORD kNameBufferSize = 16384;
 
 } // namespace
 
-LONG ListValues(HKEY key, std::vector<NamedValue>& values) {
+LONG ListValues(HKEY key, std::vector<RegistryValue>& values) {
     values.clear();
     std::string name(kNameBufferSize, '\0');
     for (DWORD index = 0;; ++index) {
         DWORD nameSize = kNameBufferSize;
         DWORD dataSize = 0;
-        NamedValue value;
+        RegistryValue value;
         LONG result =
             RegEnumValueA(key, index, name.data(), &nameSize, nullptr, &value.type, nullptr, &dataSize);
         if (result == ERROR_NO_MORE_ITEMS) {
@@ -49,7 +49,7 @@ LONG ListSubKeys(HKEY key, std::vector<std::string>& names) {
     }
 }
 
-LONG QueryValue(HKEY key, const std::string& name, NamedValue& value) {
+LONG QueryValue(HKEY key, const std::string& name, RegistryValue& value) {
     // The value may grow between asking for its size and reading it; then ask again.
     for (;;) {
         DWORD size = 0;

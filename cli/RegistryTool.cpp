@@ -68,7 +68,7 @@ public:
         }
         int status = kToolSucceeded;
         if (valueName) {
-            NamedValue value;
+            RegistryValue value;
             result = QueryValue(handle, *valueName, value);
             if (result == ERROR_SUCCESS) {
                 m_out << DisplayData(value.type, value.data) << '\n';
@@ -137,7 +137,7 @@ public:
 
 private:
     int List(const RegistryKeyName& key, HKEY handle) {
-        std::vector<NamedValue> values;
+        std::vector<RegistryValue> values;
         std::vector<std::string> subKeys;
         LONG result = ListValues(handle, values);
         if (result == ERROR_SUCCESS) {
@@ -147,7 +147,7 @@ private:
             return Failure(result, "the key " + key.FullName());
         }
         m_out << key.FullName() << '\n';
-        for (const NamedValue& value : values) {
+        for (const RegistryValue& value : values) {
             m_out << "    " << (value.name.empty() ? "(Default)" : value.name) << "    "
                   << TypeName(value.type) << "    " << DisplayData(value.type, value.data) << '\n';
         }

@@ -3,6 +3,7 @@
 // Every operation returns a Win32 result code; ERROR_BADDB means the file is damaged.
 #pragma once
 
+#include "platform/RegistryValue.h"
 #include "platform/Win32Types.h"
 
 #include <cstdint>
@@ -12,12 +13,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-
-struct RegistryValue {
-    std::string name;
-    DWORD type = 0;
-    std::vector<BYTE> data;
-};
 
 class RegistryDatabase {
 public:

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::size_t kKeyDefaultSize = 260;
-
 // The browser command of the ".htm" file class, or an empty text when none is registered.
 std::string RegisteredBrowserCommand() {
     std::array<char, kKeyDefaultSize> fileClass{};

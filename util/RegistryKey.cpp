@@ -15,7 +15,6 @@ constexpr std::size_t kMaxStoredText = 1023;
 constexpr DWORD kNumberBufferSize = 64;
 constexpr DWORD kEnumeratedNameSize = 256;
 constexpr DWORD kEnumerationBufferSize = 1024;
-constexpr DWORD kKeyDefaultSize = 260;
 
 bool PathTooLong(LPCSTR pszSubKey) {
     return pszSubKey != nullptr && std::strlen(pszSubKey) > kMaxSubKeyPath;
@@ -202,9 +201,9 @@ LONG ReadKeyDefault(HKEY hKeyRoot, LPCSTR pszSubKey, LPSTR pszOut) {
     }
     // One byte beyond what the read may fill keeps the copy below within a terminated text.
     char value[kKeyDefaultSize + 1] = {};
-    LONG size = kKeyDefaultSize;
+    LONG size = static_cast<LONG>(kKeyDefaultSize);
     RegQueryValueA(key, nullptr, value, &size);
-    const std::size_t length = std::min(std::strlen(value), std::size_t{kKeyDefaultSize - 1});
+    const std::size_t length = std::min(std::strlen(value), kKeyDefaultSize - 1);
     std::memcpy(pszOut, value, length);
     pszOut[length] = '\0';
     RegCloseKey(key);

@@ -3,6 +3,8 @@
 
 #include "platform/Registry.h"
 
+#include <cstddef>
+
 class CRegistryKey {
 public:
     CRegistryKey() = default;
@@ -36,7 +38,10 @@ public:
     LONG m_lResult = ERROR_SUCCESS;
 };
 
-// Copies the default value of a key (at most 259 bytes) into pszOut, which has room for 260
-// bytes and may be the buffer that holds pszSubKey. ERROR_SUCCESS, or the open's error code with
-// pszOut untouched.
+// The room of a buffer that ReadKeyDefault fills.
+inline constexpr std::size_t kKeyDefaultSize = 260;
+
+// Copies the default value of a key (at most kKeyDefaultSize - 1 bytes) into pszOut, which has
+// room for kKeyDefaultSize bytes and may be the buffer that holds pszSubKey. ERROR_SUCCESS, or the
+// open's error code with pszOut untouched.
 LONG ReadKeyDefault(HKEY hKeyRoot, LPCSTR pszSubKey, LPSTR pszOut);
