@@ -137,7 +137,7 @@ BatchOutcome ConvertBatch(const std::vector<std::string>& sources, const Destina
         slots.push_back(std::move(slot));
     }
     NameDestinations(slots, folder);
-    if (folder.iWavLoc != 0 && !folder.sWavLoc.empty()) {
+    if (UsesOwnFolder(folder.iWavLoc, folder.sWavLoc)) {
         // A folder that cannot be made shows up as each worker's output failure.
         CreateDirectoryChain(folder.sWavLoc.c_str());
     }

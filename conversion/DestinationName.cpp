@@ -26,10 +26,14 @@ std::size_t ExtensionStart(std::string_view path) {
 
 } // namespace
 
+bool UsesOwnFolder(int iWavLoc, const std::string& sWavLoc) {
+    return iWavLoc != 0 && !sWavLoc.empty();
+}
+
 std::string DestinationForSource(const std::string& source, int iWavLoc, const std::string& sWavLoc) {
     std::string destination = source.substr(0, ExtensionStart(source));
     destination += kWavExtension;
-    if (iWavLoc != 0 && !sWavLoc.empty()) {
+    if (UsesOwnFolder(iWavLoc, sWavLoc)) {
         std::string inFolder = sWavLoc;
         AppendCharIfMissing(inFolder, '/');
         destination = inFolder + destination.substr(FileNameStart(destination));

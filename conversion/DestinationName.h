@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 
+// True when the WAV files go into their own folder `sWavLoc` instead of beside their sources.
+bool UsesOwnFolder(int iWavLoc, const std::string& sWavLoc);
+
 // The WAV path for `source`: the source with its extension (a '.' in the file name, not in a
 // folder name) replaced by ".wav", beside the source; or, when `iWavLoc` is nonzero and
 // `sWavLoc` is not empty, the same file name inside the folder `sWavLoc`. Never the source

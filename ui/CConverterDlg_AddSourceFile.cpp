@@ -20,7 +20,7 @@ void CConverterDlg::AddSourceFile(const std::string& path) {
     m_settings.LoadSettings();
     job->m_strDest = UniqueDestination(DestinationForSource(path, m_settings.iWavLoc, m_settings.sWavLoc),
                                        [this](const std::string& name) { return IsDestinationTaken(name); });
-    if (m_settings.iWavLoc != 0 && !m_settings.sWavLoc.empty()) {
+    if (UsesOwnFolder(m_settings.iWavLoc, m_settings.sWavLoc)) {
         // A folder that cannot be made shows up as the worker's output error.
         CreateDirectoryChain(m_settings.sWavLoc.c_str());
     }
