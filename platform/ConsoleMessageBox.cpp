@@ -1,6 +1,7 @@
 #include "platform/ConsoleMessageBox.h"
 
-#include <cerrno>
+#include "platform/FileIo.h"
+
 #include <unistd.h>
 
 ConsoleMessageBoxService::ConsoleMessageBoxService(std::string program)
@@ -17,16 +18,6 @@ std::string ConsoleMessageBoxService::FormatLine(const std::string& text, const 
 int ConsoleMessageBoxService::Show(const std::string& text, UINT /*type*/, const std::string& subject) {
     // One write per line, so lines of several workers never interleave.
     const std::string line = FormatLine(text, subject) + '\n';
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t result = write(STDERR_FILENO, line.data() + written, line.size() - written);
-        if (result < 0 && errno == EINTR) {
-            continue;
-        }
-        if (result <= 0) {
-            break;
-        }
-        written += static_cast<std::size_t>(result);
-    }
+    WriteFully(STDERR_FILENO, line.data(), line.size());
     return IDOK;
 }

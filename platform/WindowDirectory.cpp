@@ -1,5 +1,6 @@
 // The window directory: handles of this process's windows and of other copies' windows, the
 // sockets behind them, and the delivery of posted messages.
+#include "platform/FileIo.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/Window.h"
 #include "platform/WindowListener.h"
@@ -201,15 +202,6 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         live->sink->PostToWindow(message, wParam, lParam);
         return TRUE;
     }
-    WindowMessageRecord record = EncodeWindowMessage({message, wParam, lParam});
-    std::size_t sent = 0;
-    while (sent < record.size()) {
-        ssize_t result = send(live->connection, record.data() + sent, record.size() - sent, MSG_NOSIGNAL);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return FALSE;
-        sent += static_cast<std::size_t>(result);
-    }
-    return TRUE;
+    const WindowMessageRecord record = EncodeWindowMessage({message, wParam, lParam});
+    return SendFully(live->connection, record.data(), record.size()) ? TRUE : FALSE;
 }

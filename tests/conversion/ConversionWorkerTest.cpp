@@ -4,6 +4,7 @@
 #include "conversion/JobProgress.h"
 #include "conversion/WorkerStart.h"
 #include "decoder/decoder.h"
+#include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/Thread.h"
 #include "res/StringTable.h"
@@ -118,13 +119,7 @@ TEST_F(ConversionWorkerTest, StopMidwayLeavesAValidShorterFile) {
     close(holder);
     job.m_bAbort = 1;
     // The worker may stop reading at any moment now; the rest may then not go through.
-    for (std::size_t at = third; at < mp3.size();) {
-        const ssize_t written = write(writer, mp3.data() + at, mp3.size() - at);
-        if (written <= 0) {
-            break;
-        }
-        at += static_cast<std::size_t>(written);
-    }
+    WriteFully(writer, mp3.data() + third, mp3.size() - third);
     close(writer);
     ASSERT_TRUE(Eventually([&] { return job.m_bDone != 0 && job.m_hThread == 0; }));
     std::lock_guard lifeEnded(job.m_lifeLock);

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the decoder as an input file and converts them into a WAV file, the
 // way the conversion worker does.
 #include "decoder/decoder.h"
+#include "platform/FileIo.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,12 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0) {
         std::abort();
     }
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) {
-            std::abort();
-        }
-        done += static_cast<std::size_t>(n);
+    if (!WriteFully(fd, data, size)) {
+        std::abort();
     }
     Convert("/proc/self/fd/" + std::to_string(fd));
     close(fd);
