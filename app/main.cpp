@@ -2,6 +2,7 @@
 // files to it and end at once, without a display.
 #include "app/CommandLine.h"
 #include "app/ConverterApp.h"
+#include "res/Version.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include "cli/ConvertOptions.h"
 #include "cli/DestinationFolder.h"
 #include "cli/Interrupt.h"
+#include "res/Version.h"
 
 #include <cstdio>
 #include <thread>
