@@ -2,8 +2,8 @@
 // its command line to the running copy, or becomes the running copy with the main window.
 #pragma once
 
-#include "app/AppSettings.h"
 #include "platform/Window.h"
+#include "settings/AppSettings.h"
 
 #include <memory>
 #include <string>

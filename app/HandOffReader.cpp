@@ -2,8 +2,8 @@
 
 #include "app/CommandLine.h"
 #include "app/HandOffSender.h"
-#include "conversion/TextOperations.h"
 #include "platform/Clipboard.h"
+#include "text/TextOperations.h"
 #include "util/Tokenizer.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // LoadSettings as AddSourceFile calls it for every added file: create the key, five reads,
 // close, all against the per-user database on disk.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <benchmark/benchmark.h>

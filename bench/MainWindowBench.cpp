@@ -1,8 +1,8 @@
 // The main window under a long job list: one queue tick over 1000 rows with 100 running jobs,
 // adding 1000 files in sequential mode, and the memory that 1000 pending jobs take.
-#include "app/AppSettings.h"
 #include "conversion/ConversionJob.h"
 #include "decoder/decoder.h"
+#include "settings/AppSettings.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "ui/CConverterDlg.h"
 #include "ui/CReportListCtrl.h"

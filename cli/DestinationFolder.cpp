@@ -1,6 +1,6 @@
 #include "cli/DestinationFolder.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 DestinationFolder ChooseDestinationFolder(const std::optional<std::string>& outputFolder) {
     if (outputFolder) {

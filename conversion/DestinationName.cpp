@@ -1,7 +1,7 @@
 #include "conversion/DestinationName.h"
 
-#include "conversion/TextOperations.h"
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
+#include "text/TextOperations.h"
 
 #include <algorithm>
 #include <string_view>

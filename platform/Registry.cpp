@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/RegistryStores.h"
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
 
 #include <algorithm>
 #include <cstring>

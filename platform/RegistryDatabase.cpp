@@ -1,7 +1,7 @@
 #include "platform/RegistryDatabase.h"
 
 #include "platform/Registry.h"
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
 
 #include <sqlite3.h>
 #include <string_view>

@@ -1,11 +1,11 @@
 #include "ui/CConverterDlg.h"
 
-#include "app/AppSettings.h"
 #include "conversion/ConversionJob.h"
 #include "platform/Window.h"
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
+#include "settings/AppSettings.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CReportListCtrl.h"
 #include "ui/CSettingsDlg.h"

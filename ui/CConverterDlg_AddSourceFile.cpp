@@ -1,11 +1,11 @@
 // Adding a source file to the main window's job list, and starting a job's worker.
-#include "app/AppSettings.h"
 #include "conversion/ConversionJob.h"
 #include "conversion/DestinationName.h"
 #include "conversion/DirectoryChain.h"
 #include "conversion/WorkerStart.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
+#include "settings/AppSettings.h"
 #include "ui/CConverterDlg.h"
 #include "ui/CReportListCtrl.h"
 

@@ -1,8 +1,8 @@
 #include "ui/CSettingsDlg.h"
 
-#include "app/AppSettings.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
+#include "settings/AppSettings.h"
 #include "ui/ModalFrame.h"
 
 #include <QCheckBox>

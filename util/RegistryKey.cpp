@@ -1,6 +1,6 @@
 #include "util/RegistryKey.h"
 
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
 
 #include <cinttypes>
 #include <cstdio>

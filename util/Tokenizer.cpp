@@ -1,6 +1,6 @@
 #include "util/Tokenizer.h"
 
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "conversion/DestinationName.h"
 
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
 
 #include <array>
 #include <gtest/gtest.h>

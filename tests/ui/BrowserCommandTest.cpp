@@ -1,6 +1,6 @@
 #include "ui/BrowserCommand.h"
 
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
 
 #include <gtest/gtest.h>
 #include <string>

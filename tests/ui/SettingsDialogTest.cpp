@@ -1,5 +1,5 @@
-#include "app/AppSettings.h"
 #include "res/resource.h"
+#include "settings/AppSettings.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "ui/CSettingsDlg.h"
 #include "util/RegistryKey.h"

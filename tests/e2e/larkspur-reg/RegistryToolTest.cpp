@@ -1,7 +1,7 @@
 // larkspur-reg run as a program, against the same store as the program's own code; and the
 // headless converter taking its destination from what the tool stored.
-#include "app/AppSettings.h"
 #include "platform/Registry.h"
+#include "settings/AppSettings.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 

@@ -1,6 +1,6 @@
-#include "conversion/TextOperations.h"
+#include "text/TextOperations.h"
 
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
 
 #include <cstring>
 

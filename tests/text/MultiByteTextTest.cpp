@@ -1,4 +1,4 @@
-#include "util/MultiByteText.h"
+#include "text/MultiByteText.h"
 
 #include <clocale>
 #include <cstring>

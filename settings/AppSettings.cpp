@@ -1,7 +1,7 @@
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
-#include "app/AutostartEntry.h"
 #include "platform/ModuleFileName.h"
+#include "settings/AutostartEntry.h"
 #include "util/RegistryKey.h"
 
 #include <string>

@@ -1,8 +1,8 @@
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
-#include "app/AutostartEntry.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Registry.h"
+#include "settings/AutostartEntry.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
