@@ -28,8 +28,10 @@ struct Completion {
 
 struct Slot {
     ConversionJob job;
+    std::string subfolder; // below the WAV folder
     std::string failure;
     Completion* completion = nullptr;
+    bool skipped = false; // its WAV file exists and is kept
     bool started = false;
     bool finished = false; // guarded by completion->lock
     bool collected = false;
@@ -72,8 +74,10 @@ void NameDestinations(std::vector<std::unique_ptr<Slot>>& slots, const Destinati
         return identity && sourceFiles.contains(*identity);
     };
     for (auto& slot : slots) {
+        const std::string wavFolder =
+            WavFolderKeepingStructure(folder.sWavLoc, {slot->job.m_strSource, slot->subfolder});
         slot->job.m_strDest = UniqueDestination(
-            DestinationForSource(slot->job.m_strSource, folder.iWavLoc, folder.sWavLoc), isTaken);
+            DestinationForSource(slot->job.m_strSource, folder.iWavLoc, wavFolder), isTaken);
         taken.insert(slot->job.m_strDest);
     }
 }
@@ -121,10 +125,37 @@ std::vector<RunningJob> RunningJobs(std::vector<std::unique_ptr<Slot>>& slots) {
     return running;
 }
 
+// The folders the jobs to run write into, each once, when the WAV files go to a folder of their
+// own; beside its source a WAV file needs none. A folder that cannot be made shows up as each
+// of its workers' output failure.
+void CreateDestinationFolders(const std::vector<std::unique_ptr<Slot>>& slots,
+                              const DestinationFolder& folder) {
+    if (!UsesOwnFolder(folder.iWavLoc, folder.sWavLoc)) {
+        return;
+    }
+    std::set<std::string> made;
+    for (const auto& slot : slots) {
+        if (slot->skipped) {
+            continue;
+        }
+        const std::string wavFolder =
+            WavFolderKeepingStructure(folder.sWavLoc, {slot->job.m_strSource, slot->subfolder});
+        if (made.insert(wavFolder).second) {
+            CreateDirectoryChain(wavFolder.c_str());
+        }
+    }
+}
+
+// An existing file, or a link of any kind, at the destination.
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
 } // namespace
 
-BatchOutcome ConvertBatch(const std::vector<std::string>& sources, const DestinationFolder& folder,
-                          unsigned int maxRunning, BatchReporter& reporter,
+BatchOutcome ConvertBatch(const std::vector<Mp3Source>& sources, const DestinationFolder& folder,
+                          bool skipExisting, unsigned int maxRunning, BatchReporter& reporter,
                           const std::function<bool()>& interrupted) {
     JobFailureRecorder recorder;
     SetMessageBoxService(&recorder);
@@ -132,17 +163,22 @@ BatchOutcome ConvertBatch(const std::vector<std::string>& sources, const Destina
     std::vector<std::unique_ptr<Slot>> slots;
     for (const auto& source : sources) {
         auto slot = std::make_unique<Slot>();
-        slot->job.m_strSource = source;
+        slot->job.m_strSource = source.path;
+        slot->subfolder = source.subfolder;
         slot->completion = &completion;
         slots.push_back(std::move(slot));
     }
     NameDestinations(slots, folder);
-    if (UsesOwnFolder(folder.iWavLoc, folder.sWavLoc)) {
-        // A folder that cannot be made shows up as each worker's output failure.
-        CreateDirectoryChain(folder.sWavLoc.c_str());
-    }
-
     BatchOutcome outcome;
+    for (auto& slot : slots) {
+        if (skipExisting && Exists(slot->job.m_strDest)) {
+            slot->skipped = true;
+            ++outcome.skipped;
+            reporter.JobSkipped(slot->job.m_strSource, slot->job.m_strDest);
+        }
+    }
+    CreateDestinationFolders(slots, folder);
+
     // Once interrupted: no further start, and every running worker asked to stop.
     const auto noticeInterrupt = [&] {
         if (outcome.interrupted || !interrupted()) {
@@ -159,6 +195,9 @@ BatchOutcome ConvertBatch(const std::vector<std::string>& sources, const Destina
         noticeInterrupt();
         for (; !outcome.interrupted && running < maxRunning && next < slots.size(); ++next) {
             Slot& slot = *slots[next];
+            if (slot.skipped) {
+                continue;
+            }
             if (StartWorkerThread(slot.job, RunSlot, &slot) == 0) {
                 reporter.JobFailed(slot.job.m_strSource, "cannot start a worker thread");
                 ++outcome.failed;

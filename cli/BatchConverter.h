@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/DestinationFolder.h"
+#include "conversion/FolderWalk.h"
 
 #include <cstddef>
 #include <functional>
@@ -19,6 +20,8 @@ class BatchReporter {
 public:
     virtual ~BatchReporter() = default;
     virtual void JobFailed(const std::string& source, const std::string& text) = 0;
+    // The job was not run: its WAV file exists and existing files are kept.
+    virtual void JobSkipped(const std::string& source, const std::string& destination) = 0;
     // The batch was interrupted: the running workers have just been asked to stop.
     virtual void Stopping() = 0;
     // The jobs now running, in the order they started; called a few times a second.
@@ -29,12 +32,14 @@ struct BatchOutcome {
     std::size_t converted = 0;
     std::size_t failed = 0;
     bool interrupted = false; // the rest was stopped or never started
+    std::size_t skipped = 0;  // left out, their WAV files kept
 };
 
-// Names every destination (unique within the batch, never one of the sources), creates the
-// destination folder, and runs the workers. Once `interrupted` says so, running workers are
-// asked to stop, no further one starts, and the call returns when every worker has ended, so
-// each file written has a valid header.
-BatchOutcome ConvertBatch(const std::vector<std::string>& sources, const DestinationFolder& folder,
-                          unsigned int maxRunning, BatchReporter& reporter,
+// Names every destination (unique within the batch, never one of the sources, below the WAV
+// folder in the source's subfolder), with `skipExisting` leaves out each job whose destination
+// exists already, creates the destination folders, and runs the workers. Once `interrupted` says so, running
+// workers are asked to stop, no further one starts, and the call returns when every worker has ended, so each
+// file written has a valid header.
+BatchOutcome ConvertBatch(const std::vector<Mp3Source>& sources, const DestinationFolder& folder,
+                          bool skipExisting, unsigned int maxRunning, BatchReporter& reporter,
                           const std::function<bool()>& interrupted);

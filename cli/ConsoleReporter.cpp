@@ -41,6 +41,18 @@ void ConsoleReporter::JobFailed(const std::string& source, const std::string& te
     m_errors.Show(text, 0, source);
 }
 
+void ConsoleReporter::JobSkipped(const std::string& source, const std::string& destination) {
+    if (!m_quiet) {
+        ClearProgress();
+        Print(stdout, SkippedLine(source, destination) + '\n');
+    }
+}
+
+void ConsoleReporter::FolderWithoutMp3(const std::string& folder) {
+    ClearProgress();
+    m_errors.Show("no MP3 file in this folder", 0, folder);
+}
+
 void ConsoleReporter::Stopping() {
     if (!m_quiet) {
         ClearProgress();
@@ -87,10 +99,17 @@ std::string ConsoleReporter::SummaryLine(const BatchOutcome& outcome, std::size_
     if (outcome.failed > 0) {
         line += ", " + std::to_string(outcome.failed) + " failed";
     }
+    if (outcome.skipped > 0) {
+        line += ", " + std::to_string(outcome.skipped) + " skipped";
+    }
     if (outcome.interrupted) {
         line += ", interrupted";
     }
     return line + ".";
+}
+
+std::string ConsoleReporter::SkippedLine(const std::string& source, const std::string& destination) {
+    return "skipped  " + source + "  (" + destination + " exists)";
 }
 
 void ConsoleReporter::ClearProgress() {

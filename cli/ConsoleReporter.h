@@ -14,6 +14,10 @@ public:
     ConsoleReporter(std::string program, bool showProgress, bool quiet);
 
     void JobFailed(const std::string& source, const std::string& text) override;
+    // Unless quiet: a line on standard output naming the source and the WAV file that is kept.
+    void JobSkipped(const std::string& source, const std::string& destination) override;
+    // A line on standard error: a given folder holds no MP3 file.
+    void FolderWithoutMp3(const std::string& folder);
     // Unless quiet: a line on standard error saying that the running conversions are stopping.
     void Stopping() override;
     void ShowRunning(const std::vector<RunningJob>& running) override;
@@ -23,6 +27,7 @@ public:
     // One progress line, at most `columns` characters wide (0: no limit).
     static std::string ProgressLine(const RunningJob& job, std::size_t columns);
     static std::string SummaryLine(const BatchOutcome& outcome, std::size_t total);
+    static std::string SkippedLine(const std::string& source, const std::string& destination);
 
 private:
     void ClearProgress();

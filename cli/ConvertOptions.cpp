@@ -49,13 +49,17 @@ ConvertCommandLine ParseConvertCommandLine(const std::vector<std::string>& argum
             result.action = ConvertCommandLine::Action::Version;
             return result;
         }
+        if (argument == "--no-clobber") {
+            options.noClobber = true;
+            continue;
+        }
         if (argument.starts_with("--")) {
             return UsageError("unknown option '" + argument + "'");
         }
         for (std::size_t at = 1; at < argument.size(); ++at) {
             const char option = argument[at];
-            if (option == 'q') {
-                options.quiet = true;
+            if (option == 'q' || option == 'n') {
+                (option == 'q' ? options.quiet : options.noClobber) = true;
                 continue;
             }
             if (option != 'o' && option != 'j') {
@@ -90,20 +94,26 @@ ConvertCommandLine ParseConvertCommandLine(const std::vector<std::string>& argum
 
 std::string ConvertUsageText(const std::string& program) {
     return "Usage: " + program +
-           " [-o DIR] [-j N] [-q] FILE...\n"
+           " [-o DIR] [-j N] [-n] [-q] FILE|FOLDER...\n"
            "Converts MP3 files into WAV files (16-bit PCM at the stream's rate and channels).\n"
+           "A FOLDER stands for every .mp3 file in it and its sub-folders (any case of the\n"
+           "extension, hidden entries skipped), in natural name order within each folder.\n"
            "\n"
-           "  -o DIR     write the WAV files into DIR, created if missing;\n"
-           "             without it each WAV file goes beside its MP3 file\n"
-           "  -j N       convert at most N files at once (default: the number of processors);\n"
-           "             -j 1 converts one after the other, in the order given\n"
-           "  -q         print nothing but errors\n"
-           "  --help     show this text\n"
-           "  --version  show the version\n"
+           "  -o DIR            write the WAV files into DIR, created if missing, with the\n"
+           "                    structure below a given FOLDER kept (DIR/FOLDER/CD1/x.wav);\n"
+           "                    without it each WAV file goes beside its MP3 file\n"
+           "  -j N              convert at most N files at once (default: the number of\n"
+           "                    processors); -j 1 converts one after the other, in order\n"
+           "  -n, --no-clobber  skip a file whose WAV file already exists; skipped files\n"
+           "                    are listed and are no failure\n"
+           "  -q                print nothing but errors\n"
+           "  --help            show this text\n"
+           "  --version         show the version\n"
            "\n"
            "Two files that would get the same WAV name are told apart as \"name (2).wav\", ...\n"
-           "An existing WAV file of that name is overwritten.\n"
+           "Without -n an existing WAV file of that name is overwritten.\n"
            "\n"
-           "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage\n"
-           "error, 130 when interrupted (the files written so far stay valid).\n";
+           "Exit status: 0 when every file was converted or skipped, 1 when any failed or a\n"
+           "given FOLDER holds no MP3 file, 2 for a usage error, 130 when interrupted (the\n"
+           "files written so far stay valid).\n";
 }

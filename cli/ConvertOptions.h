@@ -9,7 +9,8 @@ struct ConvertOptions {
     std::optional<std::string> outputFolder; // -o DIR
     unsigned int maxRunning = 0;             // -j N; 0 until the default is filled in
     bool quiet = false;                      // -q
-    std::vector<std::string> files;
+    bool noClobber = false;                  // -n, --no-clobber
+    std::vector<std::string> files;          // MP3 files and folders
 };
 
 struct ConvertCommandLine {

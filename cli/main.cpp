@@ -5,9 +5,11 @@
 #include "cli/ConvertOptions.h"
 #include "cli/DestinationFolder.h"
 #include "cli/Interrupt.h"
+#include "conversion/FolderWalk.h"
 #include "res/Version.h"
 
 #include <cstdio>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -19,6 +21,22 @@ constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
 constexpr const char* kProgram = "larkspur-convert";
+
+// The MP3 files the arguments stand for, in their order; each given folder without any is reported.
+std::vector<Mp3Source> SourcesOfArguments(const std::vector<std::string>& arguments,
+                                          ConsoleReporter& reporter, bool& folderWithoutMp3) {
+    std::vector<Mp3Source> sources;
+    for (const std::string& argument : arguments) {
+        std::vector<Mp3Source> found = SourcesForGivenPath(argument);
+        if (found.empty()) {
+            reporter.FolderWithoutMp3(argument);
+            folderWithoutMp3 = true;
+        }
+        sources.insert(sources.end(), std::make_move_iterator(found.begin()),
+                       std::make_move_iterator(found.end()));
+    }
+    return sources;
+}
 
 unsigned int ProcessorCount() {
     const unsigned int count = std::thread::hardware_concurrency();
@@ -48,12 +66,14 @@ int main(int argc, char** argv) {
     const ConvertOptions& options = commandLine.options;
     InstallInterruptHandler();
     ConsoleReporter reporter(kProgram, !options.quiet && isatty(STDOUT_FILENO) != 0, options.quiet);
-    const BatchOutcome outcome = ConvertBatch(options.files, ChooseDestinationFolder(options.outputFolder),
-                                              options.maxRunning != 0 ? options.maxRunning : ProcessorCount(),
-                                              reporter, InterruptRequested);
-    reporter.Summarize(outcome, options.files.size());
+    bool folderWithoutMp3 = false;
+    const std::vector<Mp3Source> sources = SourcesOfArguments(options.files, reporter, folderWithoutMp3);
+    const BatchOutcome outcome = ConvertBatch(
+        sources, ChooseDestinationFolder(options.outputFolder), options.noClobber,
+        options.maxRunning != 0 ? options.maxRunning : ProcessorCount(), reporter, InterruptRequested);
+    reporter.Summarize(outcome, sources.size());
     if (outcome.interrupted) {
         return kExitInterrupted;
     }
-    return outcome.failed > 0 ? kExitFailed : kExitConverted;
+    return outcome.failed > 0 || folderWithoutMp3 ? kExitFailed : kExitConverted;
 }

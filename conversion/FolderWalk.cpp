@@ -83,11 +83,11 @@ public:
         }
     }
 
-    std::vector<FolderMp3> Found() && { return std::move(m_found); }
+    std::vector<Mp3Source> Found() && { return std::move(m_found); }
 
 private:
     std::set<FolderIdentity> m_visited;
-    std::vector<FolderMp3> m_found;
+    std::vector<Mp3Source> m_found;
 };
 
 // The given folder's own name, which heads the kept structure: the last name of its path, or of
@@ -113,8 +113,22 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::vector<FolderMp3> FindMp3Files(const std::string& folder) {
+std::vector<Mp3Source> FindMp3Files(const std::string& folder) {
     Walk walk;
     walk.Folder(folder, OwnName(folder));
     return std::move(walk).Found();
+}
+
+std::vector<Mp3Source> SourcesForGivenPath(const std::string& path) {
+    if (IsFolder(path)) {
+        return FindMp3Files(path);
+    }
+    return {{path, {}}};
+}
+
+std::string WavFolderKeepingStructure(const std::string& wavFolder, const Mp3Source& source) {
+    if (wavFolder.empty() || source.subfolder.empty()) {
+        return wavFolder;
+    }
+    return (wavFolder.ends_with('/') ? wavFolder : wavFolder + '/') + source.subfolder;
 }

@@ -51,7 +51,7 @@ TEST_P(FolderWalkTree, FindsTheMp3FilesInOrder) {
     }
     const std::string prefix = temp.Path().string() + '/';
     std::vector<std::string> found;
-    for (const FolderMp3& file : FindMp3Files(prefix + c.given)) {
+    for (const Mp3Source& file : FindMp3Files(prefix + c.given)) {
         ASSERT_TRUE(file.path.starts_with(prefix)) << file.path;
         found.push_back(file.path.substr(prefix.size()) + " | " + file.subfolder);
     }
@@ -123,6 +123,40 @@ TEST(FolderWalk, IsFolderFollowsLinks) {
     EXPECT_FALSE(IsFolder(temp / "filelink"));
     EXPECT_FALSE(IsFolder(temp / "broken"));
     EXPECT_FALSE(IsFolder(temp / "none"));
+}
+
+TEST(FolderWalk, AGivenPathStandsForItsMp3FilesOrForItself) {
+    TempFolder temp;
+    for (const char* line : {"Album/CD1/a.mp3", "Empty/", "song.ogg"}) {
+        MakeEntry(temp.Path(), line);
+    }
+    const auto sources = SourcesForGivenPath(temp / "Album");
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].path, temp / "Album/CD1/a.mp3");
+    EXPECT_EQ(sources[0].subfolder, "Album/CD1");
+    EXPECT_TRUE(SourcesForGivenPath(temp / "Empty").empty());
+    // A file, or a name that is nothing yet, is the source itself: the worker reports what is wrong.
+    for (const std::string& path : {temp / "song.ogg", temp / "missing.mp3"}) {
+        const auto itself = SourcesForGivenPath(path);
+        ASSERT_EQ(itself.size(), 1u);
+        EXPECT_EQ(itself[0].path, path);
+        EXPECT_EQ(itself[0].subfolder, "");
+    }
+}
+
+TEST(FolderWalk, TheStructureIsKeptBelowTheWavFolderOnly) {
+    struct FolderCase {
+        const char* wavFolder;
+        const char* subfolder;
+        const char* expected;
+    };
+    for (const FolderCase& c : {FolderCase{"/wav", "Album/CD1", "/wav/Album/CD1"},
+                                FolderCase{"/wav/", "Album/CD1", "/wav/Album/CD1"},
+                                FolderCase{"/wav", "", "/wav"}, FolderCase{"", "Album/CD1", ""}}) {
+        SCOPED_TRACE(std::string(c.wavFolder) + " + " + c.subfolder);
+        EXPECT_EQ(WavFolderKeepingStructure(c.wavFolder, {"/music/Album/CD1/a.mp3", c.subfolder}),
+                  c.expected);
+    }
 }
 
 TEST(NaturalOrder, SortsNumberedNamesAsPeopleCount) {

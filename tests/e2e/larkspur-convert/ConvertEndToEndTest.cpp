@@ -125,11 +125,14 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
          1,
          inputError("tag.mp3", XA_ERROR_INPUT_NOT_MPEG),
          {}},
-        {"directory",
+        {"folder without MP3 files",
          false,
          input("folder.mp3", [](const std::string& p) { fs::create_directory(p); }),
          1,
-         inputError("folder.mp3", XA_ERROR_INPUT_IS_DIRECTORY),
+         [](const fs::path& folder) {
+             return "larkspur-convert: " + (folder / "folder.mp3").string() +
+                    ": no MP3 file in this folder\n";
+         },
          {}},
         {"missing file",
          false,
@@ -220,7 +223,8 @@ TEST_F(ConvertEndToEnd, UsageErrorsHelpAndVersion) {
         {{kFixture, "-o"}, 2, "option '-o' needs a value"},
         {{"-x", kFixture}, 2, "unknown option '-x'"},
         {{"--bogus", kFixture}, 2, "unknown option '--bogus'"},
-        {{"--help"}, 0, "Usage: larkspur-convert [-o DIR] [-j N] [-q] FILE..."},
+        {{"--help"}, 0, "Usage: larkspur-convert [-o DIR] [-j N] [-n] [-q] FILE|FOLDER..."},
+        {{"--no-clobberx", kFixture}, 2, "unknown option '--no-clobberx'"},
         {{"--version"}, 0, "larkspur-convert 3.02\n"},
     };
     for (const auto& c : cases) {
@@ -386,6 +390,144 @@ TEST_F(ConvertWithHeldInput, InterruptStopsAfterTheCurrentStepWithAValidFile) {
     EXPECT_LT(layout->SampleFrames(), 44100u * 15) << "stopped before the end";
 }
 
+// One line of a tree: "a/b.mp3" a copy of the fixture, "a/b.txt" a small text, "a/b/" a folder,
+// "a/link -> target" a symbolic link.
+void MakeTree(const fs::path& root, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::size_t arrow = line.find(" -> ");
+        const fs::path entry = root / line.substr(0, arrow);
+        fs::create_directories(line.ends_with('/') ? entry : entry.parent_path());
+        if (arrow != std::string::npos) {
+            fs::create_symlink(line.substr(arrow + 4), entry);
+        } else if (line.ends_with(".txt")) {
+            WriteFileContents(entry.string(), "not audio");
+        } else if (!line.ends_with('/')) {
+            fs::copy_file(kFixture, entry);
+        }
+    }
+}
+
+struct FolderCase {
+    const char* name;
+    std::vector<std::string> tree;
+    std::vector<std::string> arguments; // "%F" stands for the case's folder
+    int exitStatus;
+    const char* error; // on standard error
+    std::set<std::string> newFiles;
+};
+
+std::string WithFolder(std::string text, const fs::path& folder) {
+    for (std::size_t at = text.find("%F"); at != std::string::npos; at = text.find("%F", at)) {
+        text.replace(at, 2, folder.string());
+    }
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const FolderCase& c) {
+    return out << c.name;
+}
+
+class ConvertFolders : public ConvertEndToEnd, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(ConvertFolders, AFolderStandsForItsMp3Files) {
+    const FolderCase& c = GetParam();
+    const fs::path folder = m_temp.Path();
+    MakeTree(folder, c.tree);
+    const auto before = Listing(folder);
+    std::vector<std::string> command{kConverter, "-q"};
+    for (const std::string& argument : c.arguments) {
+        command.push_back(WithFolder(argument, folder));
+    }
+
+    const ChildResult result = RunChild(command);
+
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.err, WithFolder(c.error, folder));
+    auto expected = before;
+    expected.insert(c.newFiles.begin(), c.newFiles.end());
+    EXPECT_EQ(Listing(folder), expected);
+    for (const auto& name : c.newFiles) {
+        if (name.ends_with(".wav")) {
+            EXPECT_TRUE(ReadWavLayout((folder / name).string()).has_value()) << name;
+        }
+    }
+}
+
+const std::vector<std::string> kAlbum{
+    "Album/CD1/01 Intro.mp3", "Album/CD1/02 Song.MP3", "Album/CD2/track 10.Mp3", "Album/cover.txt",
+    "Album/.hidden/x.mp3",    "Album/.y.mp3",          "Album/again -> .",       "Album/CD2/up -> .."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ConvertFolders,
+    testing::Values(FolderCase{"BesideTheSources",
+                               kAlbum,
+                               {"%F/Album"},
+                               0,
+                               "",
+                               {"Album/CD1/01 Intro.wav", "Album/CD1/02 Song.wav", "Album/CD2/track 10.wav"}},
+                    FolderCase{"StructureKeptBelowTheOutputFolder",
+                               kAlbum,
+                               {"-o", "%F/out", "%F/Album"},
+                               0,
+                               "",
+                               {"out", "out/Album", "out/Album/CD1", "out/Album/CD1/01 Intro.wav",
+                                "out/Album/CD1/02 Song.wav", "out/Album/CD2", "out/Album/CD2/track 10.wav"}},
+                    FolderCase{"FoldersAndFilesTogether",
+                               {"Album/CD1/a.mp3", "Album/b.mp3", "single.mp3"},
+                               {"-o", "%F/out", "%F/single.mp3", "%F/Album/CD1"},
+                               0,
+                               "",
+                               {"out", "out/single.wav", "out/CD1", "out/CD1/a.wav"}},
+                    FolderCase{"AFolderWithoutMp3FilesIsReported",
+                               {"Empty/", "Other/notes.txt", "Other/.hidden.mp3", "single.mp3"},
+                               {"%F/Empty", "%F/single.mp3", "%F/Other"},
+                               1,
+                               "larkspur-convert: %F/Empty: no MP3 file in this folder\n"
+                               "larkspur-convert: %F/Other: no MP3 file in this folder\n",
+                               {"single.wav"}}),
+    [](const testing::TestParamInfo<FolderCase>& test) { return std::string(test.param.name); });
+
+TEST_F(ConvertEndToEnd, NoClobberSkipsWhatExistsByTheSameNaming) {
+    const fs::path out = m_temp.Path() / "out";
+    MakeTree(m_temp.Path(), {"x/a.mp3", "y/a.mp3", "z/b.mp3", "z/c.mp3"});
+    const std::vector<std::string> sources{
+        (m_temp.Path() / "x/a.mp3").string(), (m_temp.Path() / "y/a.mp3").string(),
+        (m_temp.Path() / "z/b.mp3").string(), (m_temp.Path() / "z/c.mp3").string()};
+    std::vector<std::string> command{kConverter, "-j", "1", "-o", out.string()};
+    command.insert(command.end(), sources.begin(), sources.end());
+    ASSERT_EQ(RunChild(command).exitStatus, 0);
+    ASSERT_EQ(Listing(out), (std::set<std::string>{"a.wav", "a (2).wav", "b.wav", "c.wav"}));
+
+    // a.wav is kept as it is, "a (2).wav" and b.wav are missing again, c.wav is a link to elsewhere.
+    WriteFileContents((out / "a.wav").string(), "kept");
+    fs::remove(out / "a (2).wav");
+    fs::remove(out / "b.wav");
+    fs::remove(out / "c.wav");
+    fs::create_symlink(m_temp.Path() / "elsewhere.wav", out / "c.wav");
+    command.insert(command.begin() + 1, "--no-clobber");
+
+    const ChildResult result = RunChild(command);
+
+    EXPECT_EQ(result.exitStatus, 0) << "skipped files are no failure";
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, ConsoleReporter::SkippedLine(sources[0], (out / "a.wav").string()) + "\n" +
+                              ConsoleReporter::SkippedLine(sources[3], (out / "c.wav").string()) + "\n" +
+                              "2 of 4 files converted, 2 skipped.\n");
+    EXPECT_EQ(ReadFileContents((out / "a.wav").string()), "kept");
+    EXPECT_TRUE(ReadWavLayout((out / "a (2).wav").string()).has_value()) << "the second a.mp3 keeps its name";
+    EXPECT_TRUE(ReadWavLayout((out / "b.wav").string()).has_value());
+    EXPECT_TRUE(fs::is_symlink(out / "c.wav"));
+    EXPECT_FALSE(fs::exists(m_temp.Path() / "elsewhere.wav")) << "nothing is written through the link";
+
+    // -n bundled with other options; everything exists now.
+    command.erase(command.begin() + 1);
+    command.insert(command.begin() + 1, "-qn");
+    const ChildResult again = RunChild(command);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(ReadFileContents((out / "a.wav").string()), "kept");
+}
+
 TEST(ConvertReport, ProgressAndSummaryLines) {
     const std::string source = "/music/Ünïcode song.mp3";
     EXPECT_EQ(ConsoleReporter::ProgressLine({&source, 42.5}, 0), "42.5% complete  /music/Ünïcode song.mp3");
@@ -398,6 +540,9 @@ TEST(ConvertReport, ProgressAndSummaryLines) {
     EXPECT_EQ(ConsoleReporter::SummaryLine({0, 1, false}, 1), "0 of 1 file converted, 1 failed.");
     EXPECT_EQ(ConsoleReporter::SummaryLine({1, 1, true}, 4),
               "1 of 4 files converted, 1 failed, interrupted.");
+    EXPECT_EQ(ConsoleReporter::SummaryLine({1, 1, true, 2}, 4),
+              "1 of 4 files converted, 1 failed, 2 skipped, interrupted.");
+    EXPECT_EQ(ConsoleReporter::SkippedLine("/m/a.mp3", "/w/a.wav"), "skipped  /m/a.mp3  (/w/a.wav exists)");
 }
 
 } // namespace
