@@ -106,14 +106,9 @@ inline std::optional<WavContents> ReadWav(const std::string& path) {
     return contents;
 }
 
-inline bool HaveMpg123() {
-    return std::system("command -v mpg123 >/dev/null 2>&1") == 0;
-}
-
 // What `mpg123 -q -w` writes for `mp3`.
 inline std::optional<WavContents> ReferenceWav(const std::string& mp3, const std::string& scratchWav) {
-    const std::string command = "mpg123 -q -w '" + scratchWav + "' '" + mp3 + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
+    if (!WriteReferenceWav(mp3, scratchWav)) {
         return std::nullopt;
     }
     return ReadWav(scratchWav);

@@ -59,14 +59,20 @@ inline std::optional<WavLayout> ReadWavLayout(const std::string& path) {
     return std::nullopt;
 }
 
+inline bool HaveMpg123() {
+    return std::system("command -v mpg123 >/dev/null 2>&1") == 0;
+}
+
+// Writes what `mpg123 -q -w` makes of `mp3` to `wav`, the reference the decoder is held to.
+inline bool WriteReferenceWav(const std::string& mp3, const std::string& wav) {
+    const std::string command = "mpg123 -q -w '" + wav + "' '" + mp3 + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 // The sample frames that `mpg123 -w` writes for `mp3`, or nothing when mpg123 is not installed.
 inline std::optional<std::uint64_t> ReferenceSampleFrames(const std::string& mp3,
                                                           const std::string& scratchWav) {
-    if (std::system("command -v mpg123 >/dev/null 2>&1") != 0) {
-        return std::nullopt;
-    }
-    const std::string command = "mpg123 -q -w '" + scratchWav + "' '" + mp3 + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
+    if (!HaveMpg123() || !WriteReferenceWav(mp3, scratchWav)) {
         return std::nullopt;
     }
     const auto layout = ReadWavLayout(scratchWav);
