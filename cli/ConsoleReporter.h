@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/BatchConverter.h"
-#include "platform/ConsoleMessageBox.h"
+#include "platform/ConsoleMessageBoxService.h"
 
 #include <cstdio>
 #include <string>

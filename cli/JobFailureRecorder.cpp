@@ -1,7 +1,7 @@
 #include "cli/JobFailureRecorder.h"
 
 #include "conversion/ConversionWorker.h"
-#include "platform/ConsoleMessageBox.h"
+#include "platform/ConsoleMessageBoxService.h"
 
 namespace {
 

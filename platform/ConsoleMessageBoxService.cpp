@@ -1,4 +1,4 @@
-#include "platform/ConsoleMessageBox.h"
+#include "platform/ConsoleMessageBoxService.h"
 
 #include "platform/FileIo.h"
 

@@ -1,6 +1,6 @@
 #include "platform/MessageBox.h"
 
-#include "platform/ConsoleMessageBox.h"
+#include "platform/ConsoleMessageBoxService.h"
 
 #include <condition_variable>
 #include <mutex>

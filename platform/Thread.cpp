@@ -23,9 +23,9 @@ struct LiveThreads {
 };
 
 // Never destroyed: detached threads may still be ending while the program exits.
-LiveThreads& Registry() {
-    static auto* registry = new LiveThreads;
-    return *registry;
+LiveThreads& TheLiveThreads() {
+    static auto* liveThreads = new LiveThreads;
+    return *liveThreads;
 }
 
 // The nice values of THREAD_PRIORITY_LOWEST (-2) to THREAD_PRIORITY_HIGHEST (2).
@@ -35,13 +35,13 @@ constexpr int kHighestPriority = 2;
 
 void RunThread(ThreadHandle handle, ThreadFunction function, void* argument, std::promise<void> started) {
     {
-        std::lock_guard guard(Registry().lock);
-        Registry().tids.emplace(handle, gettid());
+        std::lock_guard guard(TheLiveThreads().lock);
+        TheLiveThreads().tids.emplace(handle, gettid());
     }
     started.set_value();
     function(argument);
-    std::lock_guard guard(Registry().lock);
-    Registry().tids.erase(handle);
+    std::lock_guard guard(TheLiveThreads().lock);
+    TheLiveThreads().tids.erase(handle);
 }
 
 } // namespace
@@ -53,8 +53,8 @@ ThreadHandle BeginThread(ThreadFunction function, void* argument) {
     try {
         ThreadHandle handle = 0;
         {
-            std::lock_guard guard(Registry().lock);
-            handle = ++Registry().lastHandle;
+            std::lock_guard guard(TheLiveThreads().lock);
+            handle = ++TheLiveThreads().lastHandle;
         }
         std::promise<void> started;
         std::future<void> registered = started.get_future();
@@ -71,9 +71,9 @@ int SetThreadPriority(ThreadHandle thread, int priority) {
     // Values beyond the five named levels (idle, time-critical) take the nearest one.
     const int level = std::clamp(priority, kLowestPriority, kHighestPriority);
     const int nice = kNiceForPriority[static_cast<std::size_t>(level - kLowestPriority)];
-    std::lock_guard guard(Registry().lock);
-    const auto found = Registry().tids.find(thread);
-    if (found == Registry().tids.end()) {
+    std::lock_guard guard(TheLiveThreads().lock);
+    const auto found = TheLiveThreads().tids.find(thread);
+    if (found == TheLiveThreads().tids.end()) {
         return 0;
     }
     // Raising a priority needs a privilege that an ordinary user may lack; the thread then

@@ -76,7 +76,6 @@ public:
     CReportListCtrl& JobList() const { return *m_listJobs; }
     QWidget* Control(int id) const;
     QProgressBar& Progress() const { return *m_progress; }
-    bool IsTrayIconAdded() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -65,7 +65,3 @@ void CConverterDlg::OnTrayMenu() {
 void CConverterDlg::RemoveTrayIcon() {
     m_trayIcon->Remove();
 }
-
-bool CConverterDlg::IsTrayIconAdded() const {
-    return m_trayIcon->IsAdded();
-}

@@ -61,17 +61,6 @@ int GuiMessageBoxService::Show(const std::string& text, UINT /*type*/, const std
     return result;
 }
 
-std::vector<QMessageBox*> GuiMessageBoxService::OpenBoxes() const {
-    std::lock_guard guard(m_lock);
-    std::vector<QMessageBox*> boxes;
-    for (const auto& request : m_requests) {
-        if (request->box != nullptr) {
-            boxes.push_back(request->box);
-        }
-    }
-    return boxes;
-}
-
 QMessageBox* GuiMessageBoxService::MakeBox(const Request& request) const {
     auto* box = new QMessageBox(QMessageBox::Warning, m_caption, request.text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);

@@ -26,9 +26,6 @@ public:
     // The text stays as it is; `subject` (the job's source file) is shown under it.
     int Show(const std::string& text, UINT type, const std::string& subject) override;
 
-    // The boxes that are up, oldest first.
-    std::vector<QMessageBox*> OpenBoxes() const;
-
 private:
     struct Request {
         QString text;

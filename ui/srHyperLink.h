@@ -64,7 +64,6 @@ public:
     bool HasFocusState() const { return m_bHasFocus; }
     bool IsHovering() const { return m_bHover; }
     bool IsVisited() const { return m_bVisited; }
-    DWORD LinkFlags() const { return m_dwLinkFlags; }
 
     // The hand cursor that every link shares, loaded on first use; nullptr before.
     static const QCursor* LinkCursor() { return s_hLinkCursor; }

@@ -12,7 +12,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/LongMp3.h"
-#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/RecordingMessageBoxService.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavFile.h"
 

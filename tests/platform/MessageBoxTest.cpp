@@ -1,7 +1,7 @@
 #include "platform/MessageBox.h"
 
-#include "platform/ConsoleMessageBox.h"
-#include "tests/support/RecordingMessageBox.h"
+#include "platform/ConsoleMessageBoxService.h"
+#include "tests/support/RecordingMessageBoxService.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/RecordingMessageBoxService.h"
 
 RecordingMessageBoxService::RecordingMessageBoxService(bool holdOpen) : m_holdOpen(holdOpen) {}
 
