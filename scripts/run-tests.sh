@@ -1,14 +1,22 @@
 #!/bin/sh
-# Builds and runs the whole test suite twice: a normal build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Checks the formatting, then builds and runs the whole test suite twice: a normal build, then one
+# with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 
+./scripts/check-format.sh
+
 jobs=$(nproc)
+# ccache, where installed, shares the objects that both builds and earlier runs have in common.
+launcher=""
+if command -v ccache >/dev/null; then
+    launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+fi
 run_suite() {
     build_dir=$1
     shift
-    cmake -S . -B "$build_dir" -G Ninja "$@"
+    # shellcheck disable=SC2086
+    cmake -S . -B "$build_dir" -G Ninja $launcher "$@"
     cmake --build "$build_dir" --parallel "$jobs"
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300
 }
