@@ -9,8 +9,9 @@ namespace {
 // the file's name. Every item handed over is absolute, so it starts with '/', which tells the
 // reader that the item is a name as it stands, quotes and all.
 std::string MadeAbsolute(const std::string& argument, const std::string& workingFolder) {
-    if (argument.front() == '/' || workingFolder.empty())
+    if (argument.front() == '/' || workingFolder.empty()) {
         return argument;
+    }
     std::string folder = workingFolder.back() == '/' ? workingFolder : workingFolder + '/';
     return folder + argument;
 }
@@ -25,8 +26,9 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const std::
     CommandLine result;
     std::vector<std::string> items;
     for (const char* argument : arguments) {
-        if (argument[0] != '\0')
+        if (argument[0] != '\0') {
             items.emplace_back(argument);
+        }
     }
     if (!items.empty() && (items.front() == "--help" || items.front() == "--version")) {
         result.request = items.front() == "--help" ? StartRequest::Help : StartRequest::Version;
@@ -44,8 +46,9 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const std::
             result.text.clear();
             return result;
         }
-        if (!result.text.empty())
+        if (!result.text.empty()) {
             result.text += kHandOffDelimiter;
+        }
         result.text += MadeAbsolute(item, workingFolder);
     }
     return result;

@@ -39,8 +39,9 @@ const char* MainWindowCaption() {
 bool HasDisplay() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         const char* value = std::getenv(variable);
-        if (value != nullptr && value[0] != '\0')
+        if (value != nullptr && value[0] != '\0') {
             return true;
+        }
     }
     return false;
 }
@@ -63,9 +64,10 @@ BOOL CConverterApp::InitInstance() {
     // Held from the search until this copy's window can be found, so that of several copies
     // started at once exactly one becomes the running copy.
     WindowDirectoryLock lock;
-    if (!lock.IsLocked())
+    if (!lock.IsLocked()) {
         std::fprintf(stderr, "larkspur: no private runtime folder ($XDG_RUNTIME_DIR/larkspur or "
                              "/tmp/larkspur-UID); this copy cannot be found by later starts\n");
+    }
     HWND running = FindWindowA(nullptr, MainWindowCaption());
     if (!IsWindow(running)) {
         if (!HasDisplay()) {
@@ -104,8 +106,9 @@ void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
     m_pMainDlg = std::make_unique<CConverterDlg>(*this);
     m_pMainDlg->Create();
     m_mainWindowSink = std::make_unique<MainWindowSink>(*m_pMainDlg);
-    if (lock.IsLocked())
+    if (lock.IsLocked()) {
         m_hMainWnd = CreateWindowEntry(MainWindowCaption(), *m_mainWindowSink);
+    }
     lock.Release();
 
     auto* help = new QShortcut(QKeySequence::HelpContents, m_pMainDlg.get());
@@ -134,8 +137,9 @@ int CConverterApp::ExitInstance() {
         DestroyWindowEntry(m_hMainWnd);
         m_hMainWnd = nullptr;
     }
-    if (m_pMainDlg)
+    if (m_pMainDlg) {
         m_pMainDlg->DestroyWindow();
+    }
     return m_exitCode;
 }
 

@@ -23,16 +23,18 @@ void ForEachHandOffItem(std::string_view text, const std::function<void(const st
         for (int slot = 0; slot < CTokenizer::kMaxTokens && consumed <= text.size(); ++slot) {
             std::string item = tokenizer->GetItem(slot);
             consumed += item.size() + 1; // the item and the delimiter that ended it
-            if (item.empty())
+            if (item.empty()) {
                 continue;
+            }
             // An absolute path is a file name as this system's senders write it; any other item
             // is a command line in the quoted form of a shell verb.
             if (item.front() != '/') {
                 StripQuotes(item.data());
                 item.resize(std::strlen(item.c_str()));
             }
-            if (!item.empty())
+            if (!item.empty()) {
                 addItem(item);
+            }
         }
         text.remove_prefix(std::min(consumed, text.size()));
     }
@@ -41,11 +43,13 @@ void ForEachHandOffItem(std::string_view text, const std::function<void(const st
 void TakeHandOffItems(const std::function<void(const std::string& path)>& addItem) {
     UINT format = RegisterClipboardFormatA(kHandOffFormatName) & 0xFFFF;
     // Another thread or copy has it open: the items stay pending for the next ID_HANDOFF.
-    if (!OpenClipboard(nullptr))
+    if (!OpenClipboard(nullptr)) {
         return;
+    }
     HGLOBAL block = GetClipboardData(format);
-    if (const char* bytes = static_cast<const char*>(GlobalLock(block)))
+    if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
         ForEachHandOffItem(std::string_view(bytes, strnlen(bytes, GlobalSize(block))), addItem);
+    }
     GlobalUnlock(block);
     SetClipboardData(format, nullptr);
     CloseClipboard();

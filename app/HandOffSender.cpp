@@ -13,8 +13,9 @@ constexpr unsigned int kRetryWaitMs = 1000;
 
 bool OpenClipboardWithRetries(HWND owner) {
     for (int attempt = 0; attempt < kOpenTries; ++attempt) {
-        if (OpenClipboard(owner))
+        if (OpenClipboard(owner)) {
             return true;
+        }
         SleepEx(kRetryWaitMs, TRUE);
     }
     return false;
@@ -24,8 +25,9 @@ bool OpenClipboardWithRetries(HWND owner) {
 std::string PendingText(HGLOBAL block) {
     const char* bytes = static_cast<const char*>(GlobalLock(block));
     std::string text;
-    if (bytes != nullptr)
+    if (bytes != nullptr) {
         text.assign(bytes, strnlen(bytes, GlobalSize(block)));
+    }
     GlobalUnlock(block);
     return text;
 }
@@ -33,16 +35,19 @@ std::string PendingText(HGLOBAL block) {
 } // namespace
 
 bool HandOffText(HWND target, const std::string& commandLine) {
-    if (commandLine.empty())
+    if (commandLine.empty()) {
         return true;
-    if (!OpenClipboardWithRetries(target))
+    }
+    if (!OpenClipboardWithRetries(target)) {
         return false;
+    }
     UINT format = RegisterClipboardFormatA(kHandOffFormatName) & 0xFFFF;
     std::string text = commandLine;
     if (HGLOBAL pending = GetClipboardData(format)) {
         std::string earlier = PendingText(pending);
-        if (!earlier.empty())
+        if (!earlier.empty()) {
             text = earlier + '|' + commandLine;
+        }
     }
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, text.size() + 1);
     char* bytes = static_cast<char*>(GlobalLock(block));
@@ -54,8 +59,9 @@ bool HandOffText(HWND target, const std::string& commandLine) {
     std::memcpy(bytes, text.c_str(), text.size() + 1);
     GlobalUnlock(block);
     bool stored = SetClipboardData(format, block) != nullptr;
-    if (!stored)
+    if (!stored) {
         GlobalFree(block);
+    }
     CloseClipboard();
     return stored && PostMessageA(target, WM_COMMAND, ID_HANDOFF, reinterpret_cast<LPARAM>(block));
 }

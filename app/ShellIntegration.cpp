@@ -15,8 +15,9 @@ constexpr DWORD kClassNameSize = 512;
 
 void WriteDefaultValue(const std::string& subKey, const std::string& value) {
     CRegistryKey key;
-    if (key.Create(HKEY_CLASSES_ROOT, subKey.c_str()))
+    if (key.Create(HKEY_CLASSES_ROOT, subKey.c_str())) {
         key.WriteString("", value.c_str());
+    }
     key.Close();
 }
 
@@ -25,8 +26,9 @@ void WriteDefaultValue(const std::string& subKey, const std::string& value) {
 std::string ShellVerbKey() {
     char className[kClassNameSize + 1] = {};
     CRegistryKey key;
-    if (key.Open(HKEY_CLASSES_ROOT, kMp3Class))
+    if (key.Open(HKEY_CLASSES_ROOT, kMp3Class)) {
         key.ReadString("", className, kClassNameSize);
+    }
     key.Close();
     return std::string(className[0] != '\0' ? className : kMp3Class) + kVerbSubKey;
 }

@@ -18,6 +18,7 @@ std::string InstalledManual(const std::string& programPath) {
 
 void OpenUserManual() {
     std::string manual = InstalledManual(ProgramPath());
-    if (!manual.empty())
+    if (!manual.empty()) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual)));
+    }
 }

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         break;
     }
     CConverterApp app(argc, argv, commandLine.text);
-    if (!app.InitInstance())
+    if (!app.InitInstance()) {
         return app.ExitInstance();
+    }
     return app.Run();
 }

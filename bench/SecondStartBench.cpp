@@ -34,13 +34,15 @@ std::optional<Clock::time_point> WaitForCreation(int watch, const std::string& n
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
         pollfd ready{watch, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0)
+        if (poll(&ready, 1, 100) <= 0) {
             continue;
+        }
         ssize_t length = read(watch, buffer, sizeof buffer);
         for (ssize_t offset = 0; offset < length;) {
             auto* event = reinterpret_cast<inotify_event*>(buffer + offset);
-            if (event->len > 0 && name == event->name)
+            if (event->len > 0 && name == event->name) {
                 return Clock::now();
+            }
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }

@@ -38,21 +38,25 @@ bool IsFormat(UINT format) {
 
 BOOL OpenClipboard(HWND /*owner*/) {
     std::lock_guard guard(g_clipboardMutex);
-    if (IsOpen())
+    if (IsOpen()) {
         return FALSE;
+    }
     auto lock = std::make_unique<FileLock>(RuntimePath("clipboard.lock"), FileLock::Wait::DontBlock);
-    if (!lock->IsLocked())
+    if (!lock->IsLocked()) {
         return FALSE;
+    }
     g_clipboard.lock = std::move(lock);
     return TRUE;
 }
 
 BOOL CloseClipboard() {
     std::lock_guard guard(g_clipboardMutex);
-    if (!IsOpen())
+    if (!IsOpen()) {
         return FALSE;
-    for (HGLOBAL block : g_clipboard.ownedBlocks)
+    }
+    for (HGLOBAL block : g_clipboard.ownedBlocks) {
         GlobalFree(block);
+    }
     g_clipboard.ownedBlocks.clear();
     g_clipboard.lock.reset();
     return TRUE;
@@ -60,25 +64,29 @@ BOOL CloseClipboard() {
 
 HGLOBAL GetClipboardData(UINT format) {
     std::lock_guard guard(g_clipboardMutex);
-    if (!IsOpen() || !IsFormat(format))
+    if (!IsOpen() || !IsFormat(format)) {
         return nullptr;
+    }
     HGLOBAL block = ReadMailbox(MailboxPath(format));
-    if (block != nullptr)
+    if (block != nullptr) {
         g_clipboard.ownedBlocks.push_back(block);
+    }
     return block;
 }
 
 HGLOBAL SetClipboardData(UINT format, HGLOBAL block) {
     std::lock_guard guard(g_clipboardMutex);
-    if (!IsOpen() || !IsFormat(format))
+    if (!IsOpen() || !IsFormat(format)) {
         return nullptr;
+    }
     std::string path = MailboxPath(format);
     if (block == nullptr) {
         std::remove(path.c_str());
         return nullptr;
     }
-    if (GlobalSize(block) > kMaxClipboardBlockSize || !WriteMailbox(path, block))
+    if (GlobalSize(block) > kMaxClipboardBlockSize || !WriteMailbox(path, block)) {
         return nullptr;
+    }
     g_clipboard.ownedBlocks.push_back(block);
     return block;
 }

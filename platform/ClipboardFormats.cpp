@@ -25,8 +25,9 @@ constexpr off_t kMaxListSize = off_t{(kLastFormat - kFirstFormat + 1) * (kMaxNam
 // anything but a regular file of this user. Created 0600 like every file of the runtime folder.
 int OpenFormatList(const std::string& path, std::string& contents) {
     int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
         info.st_size > kMaxListSize) {
@@ -44,19 +45,23 @@ int OpenFormatList(const std::string& path, std::string& contents) {
 } // namespace
 
 UINT RegisterClipboardFormatA(LPCSTR formatName) {
-    if (formatName == nullptr)
+    if (formatName == nullptr) {
         return 0;
+    }
     std::string name = formatName;
-    if (name.empty() || name.size() > kMaxNameLength || name.find('\n') != std::string::npos)
+    if (name.empty() || name.size() > kMaxNameLength || name.find('\n') != std::string::npos) {
         return 0;
+    }
     std::string path = RuntimePath("clipboard-formats");
     FileLock lock(path + ".lock", FileLock::Wait::Block);
-    if (!lock.IsLocked())
+    if (!lock.IsLocked()) {
         return 0;
+    }
     std::string contents;
     int fd = OpenFormatList(path, contents);
-    if (fd < 0)
+    if (fd < 0) {
         return 0;
+    }
     UINT format = kFirstFormat;
     for (std::string_view rest = contents; format <= kLastFormat && !rest.empty(); ++format) {
         std::size_t end = std::min(rest.find('\n'), rest.size());

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 FileLock::FileLock(const std::string& path, Wait wait) {
-    if (path.empty())
+    if (path.empty()) {
         return;
+    }
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
         return;
+    }
     int operation = LOCK_EX | (wait == Wait::DontBlock ? LOCK_NB : 0);
     int result;
     do {
@@ -29,8 +31,9 @@ FileLock::~FileLock() {
 
 void FileLock::Release() {
     // Closing the descriptor releases the lock.
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
         close(m_fd);
+    }
     m_fd = -1;
 }
 

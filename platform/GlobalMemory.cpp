@@ -30,8 +30,9 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
     std::size_t reserved = std::max<std::size_t>(bytes, 1);
     block->bytes.reset((flags & GMEM_ZEROINIT) != 0 ? new (std::nothrow) std::byte[reserved]()
                                                     : new (std::nothrow) std::byte[reserved]);
-    if (!block->bytes)
+    if (!block->bytes) {
         return nullptr;
+    }
     block->size = bytes;
     std::lock_guard lock(g_blocksMutex);
     g_blocks.push_back(std::move(block));
@@ -41,8 +42,9 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
 void* GlobalLock(HGLOBAL block) {
     std::lock_guard lock(g_blocksMutex);
     auto live = FindLive(block);
-    if (live == g_blocks.end())
+    if (live == g_blocks.end()) {
         return nullptr;
+    }
     ++(*live)->locks;
     return (*live)->bytes.get();
 }
@@ -50,8 +52,9 @@ void* GlobalLock(HGLOBAL block) {
 BOOL GlobalUnlock(HGLOBAL block) {
     std::lock_guard lock(g_blocksMutex);
     auto live = FindLive(block);
-    if (live == g_blocks.end() || (*live)->locks == 0)
+    if (live == g_blocks.end() || (*live)->locks == 0) {
         return FALSE;
+    }
     return --(*live)->locks > 0 ? TRUE : FALSE;
 }
 
@@ -64,8 +67,9 @@ std::size_t GlobalSize(HGLOBAL block) {
 HGLOBAL GlobalFree(HGLOBAL block) {
     std::lock_guard lock(g_blocksMutex);
     auto live = FindLive(block);
-    if (live == g_blocks.end())
+    if (live == g_blocks.end()) {
         return block;
+    }
     g_blocks.erase(live);
     return nullptr;
 }

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 DWORD GetModuleFileNameA(HMODULE /*module*/, LPSTR fileName, DWORD size) {
-    if (fileName == nullptr || size == 0)
+    if (fileName == nullptr || size == 0) {
         return 0;
+    }
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path)
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) {
         return 0;
+    }
     auto copied = static_cast<DWORD>(length) < size ? static_cast<DWORD>(length) : size - 1;
     std::memcpy(fileName, path, copied);
     fileName[copied] = '\0';

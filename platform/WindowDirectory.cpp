@@ -28,8 +28,9 @@ struct WindowHandle {
     int connection = -1;
 
     ~WindowHandle() {
-        if (connection >= 0)
+        if (connection >= 0) {
             close(connection);
+        }
     }
 };
 
@@ -61,8 +62,9 @@ bool SocketAddress(const std::string& caption, sockaddr_un& address, std::string
     path = RuntimePath(SocketName(caption));
     address = {};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
         return false;
+    }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
@@ -88,33 +90,39 @@ bool ConnectionIsOpen(int connection) {
 int ConnectToWindow(const std::string& caption) {
     sockaddr_un address;
     std::string path;
-    if (!SocketAddress(caption, address, path))
+    if (!SocketAddress(caption, address, path)) {
         return -1;
+    }
     int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connection < 0)
+    if (connection < 0) {
         return -1;
+    }
     struct stat before {};
     bool existed = lstat(path.c_str(), &before) == 0;
-    if (connect(connection, AsSocketAddress(address), sizeof address) == 0)
+    if (connect(connection, AsSocketAddress(address), sizeof address) == 0) {
         return connection;
+    }
     int error = errno;
     close(connection);
     struct stat now {};
     // Only the socket that refused us goes: a copy may have replaced it in the meantime.
     if (error == ECONNREFUSED && existed && lstat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino &&
-        now.st_dev == before.st_dev)
+        now.st_dev == before.st_dev) {
         unlink(path.c_str());
+    }
     return -1;
 }
 
 int ListenOn(const std::string& caption) {
     sockaddr_un address;
     std::string path;
-    if (!SocketAddress(caption, address, path))
+    if (!SocketAddress(caption, address, path)) {
         return -1;
+    }
     int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listening < 0)
+    if (listening < 0) {
         return -1;
+    }
     // The caller found no window listening here, so whatever the path holds is stale.
     unlink(path.c_str());
     if (bind(listening, AsSocketAddress(address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
@@ -131,8 +139,9 @@ WindowDirectoryLock::WindowDirectoryLock() : m_lock(RuntimePath("windows.lock"),
 
 HWND CreateWindowEntry(const std::string& caption, WindowMessageSink& sink) {
     int listening = ListenOn(caption);
-    if (listening < 0)
+    if (listening < 0) {
         return nullptr;
+    }
     int stopEvent = eventfd(0, EFD_CLOEXEC);
     if (stopEvent < 0) {
         close(listening);
@@ -154,32 +163,38 @@ void DestroyWindowEntry(HWND window) {
         auto found = std::find_if(g_windows.begin(), g_windows.end(), [window](const auto& live) {
             return live.get() == window && live->sink != nullptr;
         });
-        if (found == g_windows.end())
+        if (found == g_windows.end()) {
             return;
+        }
         removed = std::move(*found);
         g_windows.erase(found);
     }
     sockaddr_un address;
     std::string path;
-    if (SocketAddress(removed->caption, address, path))
+    if (SocketAddress(removed->caption, address, path)) {
         unlink(path.c_str());
+    }
     // Destroying the listener outside the lock: its thread may be inside the sink right now.
     removed.reset();
 }
 
 HWND FindWindowA(LPCSTR /*className*/, LPCSTR caption) {
-    if (caption == nullptr)
+    if (caption == nullptr) {
         return nullptr;
+    }
     std::lock_guard lock(g_windowsMutex);
     for (const auto& live : g_windows) {
-        if (live->caption != caption)
+        if (live->caption != caption) {
             continue;
-        if (live->sink != nullptr || ConnectionIsOpen(live->connection))
+        }
+        if (live->sink != nullptr || ConnectionIsOpen(live->connection)) {
             return live.get();
+        }
     }
     int connection = ConnectToWindow(caption);
-    if (connection < 0)
+    if (connection < 0) {
         return nullptr;
+    }
     auto window = std::make_unique<WindowHandle>();
     window->caption = caption;
     window->connection = connection;
@@ -196,8 +211,9 @@ BOOL IsWindow(HWND window) {
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(g_windowsMutex);
     WindowHandle* live = FindLive(window);
-    if (live == nullptr)
+    if (live == nullptr) {
         return FALSE;
+    }
     if (live->sink != nullptr) {
         live->sink->PostToWindow(message, wParam, lParam);
         return TRUE;

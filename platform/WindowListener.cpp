@@ -22,8 +22,9 @@ struct Connection {
 bool IsFromThisUser(int socket) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
         return false;
+    }
     return credentials.uid == geteuid();
 }
 
@@ -32,10 +33,12 @@ bool IsFromThisUser(int socket) {
 bool ServeConnection(Connection& connection, WindowMessageSink& sink) {
     std::byte buffer[4096];
     ssize_t received = recv(connection.socket, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (received < 0)
+    if (received < 0) {
         return errno == EAGAIN || errno == EINTR;
-    if (received == 0)
+    }
+    if (received == 0) {
         return false;
+    }
     connection.pending.insert(connection.pending.end(), buffer, buffer + received);
     std::size_t offset = 0;
     for (; connection.pending.size() - offset >= kWindowMessageRecordSize;
@@ -43,8 +46,9 @@ bool ServeConnection(Connection& connection, WindowMessageSink& sink) {
         std::span<const std::byte, kWindowMessageRecordSize> record(connection.pending.data() + offset,
                                                                     kWindowMessageRecordSize);
         auto message = DecodeWindowMessage(record);
-        if (!message)
+        if (!message) {
             return false;
+        }
         sink.PostToWindow(message->message, message->wParam, message->lParam);
     }
     connection.pending.erase(connection.pending.begin(),
@@ -73,20 +77,24 @@ void WindowListener::Run() {
         watched.push_back({m_stopEvent, POLLIN, 0});
         bool accepting = connections.size() < kMaxConnections;
         watched.push_back({accepting ? m_listeningSocket : -1, POLLIN, 0});
-        for (const Connection& connection : connections)
+        for (const Connection& connection : connections) {
             watched.push_back({connection.socket, POLLIN, 0});
+        }
         if (poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             break;
         }
-        if (watched[0].revents != 0)
+        if (watched[0].revents != 0) {
             break;
+        }
         // The connections polled this round first (backwards, so that ending one does not shift
         // the ones still to be served), then a new one, which is polled from the next round on.
         for (std::size_t index = watched.size() - 2; index-- > 0;) {
-            if (watched[index + 2].revents == 0)
+            if (watched[index + 2].revents == 0) {
                 continue;
+            }
             if (!ServeConnection(connections[index], m_sink)) {
                 close(connections[index].socket);
                 connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(index));
@@ -94,12 +102,14 @@ void WindowListener::Run() {
         }
         if (watched[1].revents & POLLIN) {
             int socket = accept4(m_listeningSocket, nullptr, nullptr, SOCK_CLOEXEC);
-            if (socket >= 0 && IsFromThisUser(socket))
+            if (socket >= 0 && IsFromThisUser(socket)) {
                 connections.push_back({socket, {}});
-            else if (socket >= 0)
+            } else if (socket >= 0) {
                 close(socket);
+            }
         }
     }
-    for (const Connection& connection : connections)
+    for (const Connection& connection : connections) {
         close(connection.socket);
+    }
 }

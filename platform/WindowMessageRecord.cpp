@@ -28,8 +28,9 @@ std::optional<WindowMessage>
 DecodeWindowMessage(std::span<const std::byte, kWindowMessageRecordSize> record) {
     RecordLayout layout{};
     std::memcpy(&layout, record.data(), sizeof layout);
-    if (layout.mark != kRecordMark)
+    if (layout.mark != kRecordMark) {
         return std::nullopt;
+    }
     return WindowMessage{layout.message, static_cast<WPARAM>(layout.wParam),
                          static_cast<LPARAM>(layout.lParam)};
 }

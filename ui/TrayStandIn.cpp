@@ -37,13 +37,15 @@ void TrayStandIn::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void TrayStandIn::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_onClick(WM_LBUTTONDOWN);
-    else if (event->button() == Qt::RightButton)
+    } else if (event->button() == Qt::RightButton) {
         m_onClick(WM_RBUTTONDOWN);
+    }
 }
 
 void TrayStandIn::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_onClick(WM_LBUTTONDBLCLK);
+    }
 }

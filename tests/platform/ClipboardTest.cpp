@@ -107,8 +107,9 @@ TEST_F(ClipboardTest, ABlockOutlivesItsWriterAndIsRemovedByStoringNothing) {
     EXPECT_EQ(Stored(other), "a picture");
     // No temporary file is left behind.
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(RuntimeFolder()))
+    for (const auto& entry : std::filesystem::directory_iterator(RuntimeFolder())) {
         files += entry.path().filename().string().find(".block") != std::string::npos;
+    }
     EXPECT_EQ(files, 1);
 }
 
@@ -160,8 +161,9 @@ TEST_F(ClipboardTest, AMailboxThatIsALinkOrAnotherUsersFileIsIgnored) {
     std::filesystem::rename(MailboxPath(), elsewhere);
     std::filesystem::create_symlink(elsewhere, MailboxPath());
     EXPECT_EQ(Stored(m_format), "");
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         return;
+    }
     std::filesystem::remove(MailboxPath());
     std::filesystem::rename(elsewhere, MailboxPath());
     ASSERT_EQ(chown(MailboxPath().c_str(), 65534, 65534), 0);

@@ -54,8 +54,9 @@ TEST(RuntimeFolder, ASymbolicLinkOrAFileInItsPlaceIsRefused) {
 }
 
 TEST(RuntimeFolder, AFolderOfAnotherUserIsRefused) {
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to give the folder to another user";
+    }
     ScopedXdgEnvironment environment;
     std::string folder = (environment.RuntimeDir() / "larkspur").string();
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);

@@ -163,8 +163,9 @@ TEST_F(WindowDirectory, ASocketNobodyListensOnIsNoWindowAndIsRemoved) {
 }
 
 TEST_F(WindowDirectory, MessagesFromAnotherUserAreIgnored) {
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to connect as another user";
+    }
     HWND window = CreateWindowEntry(kCaption, m_sink);
     ASSERT_NE(window, nullptr);
     // Let the other user reach the socket at all; only the peer check stands in the way.
@@ -175,12 +176,14 @@ TEST_F(WindowDirectory, MessagesFromAnotherUserAreIgnored) {
 
     pid_t child = fork();
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
             _exit(3);
+        }
         int connection = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address = Address();
-        if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             _exit(4);
+        }
         WindowMessageRecord record = EncodeWindowMessage({WM_COMMAND, 1009, 0});
         // The window may already have hung up on us; either way nothing must arrive.
         send(connection, record.data(), record.size(), MSG_NOSIGNAL);

@@ -15,8 +15,9 @@ namespace {
 std::vector<TrayStandIn*> StandIns() {
     std::vector<TrayStandIn*> found;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* standIn = dynamic_cast<TrayStandIn*>(widget))
+        if (auto* standIn = dynamic_cast<TrayStandIn*>(widget)) {
             found.push_back(standIn);
+        }
     }
     return found;
 }

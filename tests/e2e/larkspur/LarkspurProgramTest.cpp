@@ -71,8 +71,9 @@ protected:
 
     std::string Mp3(const std::string& name) const {
         fs::path path = Music() / (name + ".mp3");
-        if (!fs::exists(path))
+        if (!fs::exists(path)) {
             fs::copy_file(fs::path(LARKSPUR_FIXTURES_DIR) / "cbr-stereo.mp3", path);
+        }
         return path.string();
     }
     bool Converted(const std::string& name) const {
@@ -80,8 +81,9 @@ protected:
     }
     std::set<std::string> OutputFiles() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Output()))
+        for (const auto& entry : fs::directory_iterator(Output())) {
             names.insert(entry.path().filename().string());
+        }
         return names;
     }
 
@@ -165,8 +167,9 @@ TEST_F(LarkspurProgram, LaterStartsHandTheirFilesOverWithoutADisplay) {
 TEST_F(LarkspurProgram, ThreeQuickSendersGiveThreeJobsInTheirOrder) {
     UseSettings(false); // one job after the other, so the order shows in the files' completion
     StartFirstCopy();
-    for (const char* name : {"one", "two", "three"})
+    for (const char* name : {"one", "two", "three"}) {
         SecondStart({Mp3(name)});
+    }
     std::vector<std::string> completed;
     EXPECT_TRUE(Eventually([&] {
         for (const char* name : {"one", "two", "three"}) {
@@ -212,27 +215,32 @@ TEST_F(LarkspurProgram, UnregisterEndsTheRunningCopyAndRemovesItsEntries) {
 TEST_F(LarkspurProgram, TwentyStartsAtOnceGiveOneRunningCopyAndOneJobPerFile) {
     SetUpOutputFolder();
     std::vector<std::unique_ptr<ChildProcess>> starts;
-    for (int index = 0; index < 20; ++index)
+    for (int index = 0; index < 20; ++index) {
         starts.push_back(Start({Mp3("file" + std::to_string(index))}, true));
+    }
     std::set<std::string> expected;
-    for (int index = 0; index < 20; ++index)
+    for (int index = 0; index < 20; ++index) {
         expected.insert("file" + std::to_string(index) + ".wav");
+    }
     EXPECT_TRUE(Eventually([&] {
         int running = 0;
-        for (auto& start : starts)
+        for (auto& start : starts) {
             running += start->Running();
+        }
         return running == 1;
     }));
     EXPECT_TRUE(Eventually([&] { return OutputFiles().size() >= 20; }));
-    for (int index = 0; index < 20; ++index)
+    for (int index = 0; index < 20; ++index) {
         EXPECT_TRUE(Eventually([&] { return Converted("file" + std::to_string(index)); })) << index;
+    }
     EXPECT_EQ(OutputFiles(), expected);
 
     for (auto& start : starts) {
-        if (start->Running())
+        if (start->Running()) {
             m_firstCopy = std::move(start);
-        else
+        } else {
             EXPECT_EQ(start->WaitForExit(0ms), 0);
+        }
     }
     ASSERT_NE(m_firstCopy, nullptr);
 }
@@ -268,14 +276,16 @@ TEST_F(LarkspurProgram, WithNoCopyRunningAndNoDisplayAStartSaysSoAndFails) {
 // appears, the stand-in goes. "-startup" from a later start shows and hides the window.
 TEST_F(LarkspurProgram, WithoutATrayTheStandInKeepsTheProgramReachableUntilOneAppears) {
     for (const char* tool : {"Xvfb", "trayer", "xdotool"}) {
-        if (!Found(tool))
+        if (!Found(tool)) {
             GTEST_SKIP() << tool
                          << " is not installed: the no-tray-then-tray case needs Xvfb, trayer and xdotool";
+        }
     }
     int display = 150 + static_cast<int>(getpid() % 100);
     while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-           fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))
+           fs::exists("/tmp/.X" + std::to_string(display) + "-lock")) {
         ++display;
+    }
     std::string displayName = ":" + std::to_string(display);
     ChildProcess server({"/usr/bin/Xvfb", displayName, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                         Silenced());
