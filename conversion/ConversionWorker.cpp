@@ -95,14 +95,20 @@ void Convert(ConversionJob& job) {
     } while (PlayGoesOn(rc) && job.m_bAbort == 0);
 
     decoder_output_set_control(decoder, nullptr, XA_DECODER_CONTROL_DRAIN);
+    int completed = XA_SUCCESS;
     {
         std::lock_guard guard(job.m_lifeLock);
         decoder_input_close(decoder);
+        // Deleting the decoder puts the WAV file in place; that can fail too.
+        completed = decoder_delete(decoder);
+        job.m_pDecoder = nullptr;
     }
     // A failed step (a full disk, a read error) is no finished conversion: say so. What was
-    // written stays, with a valid header.
+    // written stays, with a valid header, unless it would replace an earlier file.
     if (!PlayGoesOn(rc) && rc != XA_END_OF_INPUT) {
         ReportFailure(job, IDS_ERR_CONVERSION, rc);
+    } else if (completed != XA_SUCCESS) {
+        ReportFailure(job, IDS_ERR_CONVERSION, completed);
     }
 }
 

@@ -64,9 +64,10 @@ int CloseOutput(Decoder& decoder) {
         return XA_SUCCESS;
     }
     decoder.record.output.store(nullptr);
-    const int rc = OpenModule(decoder).close(decoder.outputState);
+    const int rc = OpenModule(decoder).close(decoder.outputState, decoder.conversionFailed);
     decoder.outputState = nullptr;
     decoder.outputHasFormat = false;
+    decoder.conversionFailed = false;
     return rc;
 }
 
@@ -124,13 +125,15 @@ int decoder_output_set_control(XA_DecoderInfo* record, const XA_OutputControl* c
     if (!OutputIsOpen(*decoder)) {
         return XA_ERROR_OUTPUT_NOT_OPEN;
     }
-    return Guarded([&]() -> int {
+    const int rc = Guarded([&]() -> int {
         if (decoder->pcmBytes != 0) {
-            const int rc = WritePendingPcm(*decoder);
-            if (rc != XA_SUCCESS) {
-                return rc;
+            const int written = WritePendingPcm(*decoder);
+            if (written != XA_SUCCESS) {
+                return written;
             }
         }
         return OpenModule(*decoder).drain(decoder->outputState);
     });
+    decoder->conversionFailed = decoder->conversionFailed || rc != XA_SUCCESS;
+    return rc;
 }

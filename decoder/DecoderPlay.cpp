@@ -32,6 +32,11 @@ int Step(Decoder& decoder) {
     return XA_SUCCESS;
 }
 
+bool StepGoesOnOrEnds(int rc) {
+    return rc == XA_SUCCESS || rc == XA_STEP_NO_SAMPLES || rc == XA_STEP_SKIPPED_DATA ||
+           rc == XA_END_OF_INPUT;
+}
+
 } // namespace
 
 int decoder_play(XA_DecoderInfo* record) {
@@ -46,6 +51,7 @@ int decoder_play(XA_DecoderInfo* record) {
         rc = XA_ERROR_OUTPUT_NOT_OPEN;
     } else {
         rc = Guarded([&]() -> int { return Step(*decoder); });
+        decoder->conversionFailed = decoder->conversionFailed || !StepGoesOnOrEnds(rc);
     }
     record->status = rc;
     return rc;

@@ -30,6 +30,7 @@ struct Decoder {
     XA_OutputModuleState* outputState = nullptr;
     XA_OutputInfo outputInfo{};
     bool outputHasFormat = false;
+    bool conversionFailed = false; // a step or a drain into the open output failed
     unsigned int ports = XA_OUTPUT_PORT_FIRST | XA_OUTPUT_PORT_SECOND;
 
     // Decoded samples not yet handed to the output, and how their decoding ended (a read error

@@ -1,50 +1,42 @@
-// The "wav:" output: writes a WAV file whose header is brought up to date at every drain and at
-// close, so a stopped or failed conversion still leaves a valid (shorter) file.
+// The "wav:" output: writes a WAV file under a staging name beside its destination and puts it in
+// place at close (see StagedOutputFile). The header is valid at every moment: written before the
+// first sample, brought up to date twice a second by a thread of its own while samples come in,
+// so that a killed conversion leaves a file whose header covers what was written up to half a
+// second before, and completed at every drain and at close.
+#include "decoder/OutputErrorCodes.h"
+#include "decoder/PeriodicTask.h"
+#include "decoder/StagedOutputFile.h"
 #include "decoder/WavHeader.h"
 #include "decoder/decoder.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 struct XA_OutputModuleState {
-    int fd = -1;
-    std::string path;
-    bool created = false;     // the file did not exist before open
-    bool regularFile = false; // false for devices such as /dev/null
-    bool formatSet = false;
+    StagedOutputFile file;
+    bool headerWritten = false; // the format is set and its first header is on disk
     WavFormat format{};
-    std::uint64_t dataBytes = 0; // PCM bytes on disk after the header
+    std::uint64_t dataBytes = 0; // PCM bytes written after the header
+    // PCM bytes on disk without a gap from the start of the data: all that a header may count.
+    std::atomic<std::uint64_t> contiguousBytes{0};
+    std::uint64_t refreshedBytes = 0; // what the refresher's last header counted
+    std::mutex headerLock;            // one header write at a time
+    PeriodicTask refresher;
 };
 
 namespace {
 
 constexpr char kPrefix[] = "wav:";
 constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
-
-int OpenErrorCode(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return XA_ERROR_OUTPUT_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT:
-        return XA_ERROR_OUTPUT_DISK_FULL;
-    case ENOMEM:
-        return XA_ERROR_OUT_OF_MEMORY;
-    default:
-        return XA_ERROR_OUTPUT_CREATE_FAILED;
-    }
-}
-
-int WriteErrorCode(int error) {
-    return error == ENOSPC || error == EDQUOT ? XA_ERROR_OUTPUT_DISK_FULL : XA_ERROR_OUTPUT_WRITE_FAILED;
-}
+// Half a second, so that the header never lags more than a second behind the samples written
+// even when syncing them takes a while.
+constexpr std::chrono::milliseconds kHeaderRefreshInterval{500};
 
 bool HasPrefix(const char* name) {
     return std::strncmp(name, kPrefix, kPrefixLength) == 0;
@@ -60,7 +52,7 @@ int WriteAt(int fd, const void* data, std::size_t bytes, std::uint64_t offset, s
             continue;
         }
         if (n <= 0) {
-            return WriteErrorCode(n < 0 ? errno : ENOSPC);
+            return OutputWriteErrorCode(n < 0 ? errno : ENOSPC);
         }
         written += static_cast<std::size_t>(n);
     }
@@ -68,43 +60,45 @@ int WriteAt(int fd, const void* data, std::size_t bytes, std::uint64_t offset, s
 }
 
 // The data chunk covers whole sample frames only: a frame cut by a failed write is left out.
-std::uint64_t CompleteDataBytes(const XA_OutputModuleState& file) {
-    const unsigned int blockAlign = WavBlockAlign(file.format);
-    return file.dataBytes - file.dataBytes % blockAlign;
+std::uint64_t WholeFrames(const XA_OutputModuleState& file, std::uint64_t dataBytes) {
+    return dataBytes - dataBytes % WavBlockAlign(file.format);
 }
 
-int WriteHeader(const XA_OutputModuleState& file) {
-    const WavHeader header = MakeWavHeader(file.format, CompleteDataBytes(file));
+// Writes the header for the first `contiguousBytes` bytes of PCM data, which must all be on disk
+// already (written without a gap from the start of the data).
+int WriteHeader(XA_OutputModuleState& file, std::uint64_t contiguousBytes) {
+    const WavHeader header = MakeWavHeader(file.format, WholeFrames(file, contiguousBytes));
+    std::lock_guard guard(file.headerLock);
     std::size_t written = 0;
-    return WriteAt(file.fd, header.data(), header.size(), 0, written);
+    return WriteAt(file.file.Descriptor(), header.data(), header.size(), 0, written);
+}
+
+// The refresher's task. The samples are synced before the header that counts them is written,
+// so that after a power cut too the header never counts more than the file holds.
+void RefreshHeader(XA_OutputModuleState& file) {
+    const std::uint64_t covered = file.contiguousBytes.load();
+    if (covered == file.refreshedBytes) {
+        return;
+    }
+    ::fdatasync(file.file.Descriptor());
+    if (WriteHeader(file, covered) == XA_SUCCESS) {
+        file.refreshedBytes = covered;
+    }
 }
 
 int OpenWav(const char* name, XA_OutputModuleState** state) {
     if (name == nullptr || state == nullptr) {
         return XA_ERROR_INVALID_PARAMETERS;
     }
-    auto file = std::make_unique<XA_OutputModuleState>();
-    file->path = HasPrefix(name) ? name + kPrefixLength : name;
-    if (file->path.empty()) {
+    const std::string path = HasPrefix(name) ? name + kPrefixLength : name;
+    if (path.empty()) {
         return XA_ERROR_OUTPUT_CREATE_FAILED;
     }
-    // An existing file is not truncated yet: if the input turns out to be unusable, nothing was
-    // lost. The file is emptied once there is a format to write.
-    file->fd = ::open(file->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    file->created = file->fd >= 0;
-    if (file->fd < 0 && errno == EEXIST) {
-        file->fd = ::open(file->path.c_str(), O_WRONLY | O_CLOEXEC);
+    auto file = std::make_unique<XA_OutputModuleState>();
+    const int rc = file->file.Open(path);
+    if (rc != XA_SUCCESS) {
+        return rc;
     }
-    if (file->fd < 0) {
-        return OpenErrorCode(errno);
-    }
-    struct stat info {};
-    if (::fstat(file->fd, &info) != 0) {
-        const int error = errno;
-        ::close(file->fd);
-        return OpenErrorCode(error);
-    }
-    file->regularFile = S_ISREG(info.st_mode);
     *state = file.release();
     return XA_SUCCESS;
 }
@@ -113,53 +107,66 @@ int SetFormat(XA_OutputModuleState* file, unsigned int sampleRate, unsigned int 
     if (sampleRate == 0 || channels == 0 || channels > 0xFFFF) {
         return XA_ERROR_INVALID_PARAMETERS;
     }
-    if (file->formatSet) {
+    if (file->headerWritten) {
         // One file, one format.
         return sampleRate == file->format.sampleRate && channels == file->format.channels
                    ? XA_SUCCESS
                    : XA_ERROR_INVALID_PARAMETERS;
     }
-    if (file->regularFile && ::ftruncate(file->fd, 0) != 0) {
-        return WriteErrorCode(errno);
-    }
     file->format = WavFormat{sampleRate, channels};
-    file->formatSet = true;
-    return WriteHeader(*file);
+    const int rc = WriteHeader(*file, 0);
+    if (rc != XA_SUCCESS) {
+        return rc;
+    }
+    file->headerWritten = true;
+    if (file->file.IsStaged()) {
+        // Without the thread the header is still completed at every drain and at close.
+        file->refresher.Start(kHeaderRefreshInterval, [file] { RefreshHeader(*file); });
+    }
+    return XA_SUCCESS;
 }
 
 int WriteWav(XA_OutputModuleState* file, const void* pcm, std::size_t bytes) {
-    if (!file->formatSet) {
+    if (!file->headerWritten) {
         return XA_ERROR_INTERNAL;
     }
     std::size_t written = 0;
-    const int rc = WriteAt(file->fd, pcm, bytes, kWavHeaderBytes + file->dataBytes, written);
+    const int rc = WriteAt(file->file.Descriptor(), pcm, bytes, kWavHeaderBytes + file->dataBytes, written);
     file->dataBytes += written;
+    file->contiguousBytes.store(file->dataBytes);
     return rc;
 }
 
 int DrainWav(XA_OutputModuleState* file) {
-    return file->formatSet ? WriteHeader(*file) : XA_SUCCESS;
+    return file->headerWritten ? WriteHeader(*file, file->contiguousBytes.load()) : XA_SUCCESS;
 }
 
-int CloseWav(XA_OutputModuleState* file) {
-    std::unique_ptr<XA_OutputModuleState> owned(file);
-    int rc = XA_SUCCESS;
-    if (file->formatSet) {
-        rc = WriteHeader(*file);
-        // Drops the tail of a sample frame that a failed write left behind.
-        const auto fileBytes = static_cast<off_t>(kWavHeaderBytes + CompleteDataBytes(*file));
-        if (file->regularFile && ::ftruncate(file->fd, fileBytes) != 0 && rc == XA_SUCCESS) {
-            rc = WriteErrorCode(errno);
-        }
+// Completes the header and cuts off a sample frame that a failed write left incomplete.
+int CompleteFile(XA_OutputModuleState& file) {
+    const std::uint64_t dataBytes = file.contiguousBytes.load();
+    const int rc = WriteHeader(file, dataBytes);
+    if (rc != XA_SUCCESS || !file.file.IsStaged()) {
+        return rc;
     }
-    if (::close(file->fd) != 0 && rc == XA_SUCCESS) {
-        rc = WriteErrorCode(errno);
+    const auto fileBytes = static_cast<off_t>(kWavHeaderBytes + WholeFrames(file, dataBytes));
+    return ::ftruncate(file.file.Descriptor(), fileBytes) == 0 ? XA_SUCCESS : OutputWriteErrorCode(errno);
+}
+
+int CloseWav(XA_OutputModuleState* state, bool failed) {
+    std::unique_ptr<XA_OutputModuleState> file(state);
+    file->refresher.Stop();
+    if (!file->headerWritten) {
+        // Nothing was ever decoded into it, or not even its header could be written: nothing
+        // that looks like a WAV file appears.
+        file->file.Discard();
+        return XA_SUCCESS;
     }
-    if (!file->formatSet && file->created) {
-        // Nothing was ever decoded into it: leave no empty file behind.
-        ::unlink(file->path.c_str());
+    const int rc = CompleteFile(*file);
+    if (rc != XA_SUCCESS) {
+        file->file.Discard();
+        return rc;
     }
-    return rc;
+    return file->file.PutInPlace(!failed);
 }
 
 } // namespace

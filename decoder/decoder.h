@@ -10,6 +10,11 @@
 //   while ((rc = decoder_play(d)) is XA_SUCCESS or a go-on code) ...;
 //   decoder_input_close(d); decoder_delete(d);
 //
+// The WAV file is written under a staging name beside its path (".NAME.larkspur-part") and
+// appears at its path, replacing whatever was there, only when decoder_delete completes it; its
+// result is then that of completing the file. A conversion in which a step failed never
+// replaces an existing file, and one that never decoded a sample leaves nothing.
+//
 // Every operation returns XA_SUCCESS (0) or a negative XA_ERROR_... code; xaudio_error_string
 // gives a text for any code. The progress figures of an attached input (XA_InputInfo::position
 // and ::size) may be read from any thread while another thread plays.
@@ -95,14 +100,16 @@ struct XA_InputModule {
 };
 
 // An output receives 16-bit PCM in one format, announced by set_format before the first write.
-// A module whose open never succeeds needs no other callbacks.
+// A module whose open never succeeds needs no other callbacks. close is told whether the
+// conversion failed: a complete or stopped conversion replaces whatever was at the output's
+// name, a failed one never replaces an existing file.
 struct XA_OutputModule {
     bool (*accepts)(const char* name); // whether XA_DECODER_MODULE_AUTO may pick this module
     int (*open)(const char* name, XA_OutputModuleState** state);
     int (*set_format)(XA_OutputModuleState* state, unsigned int sample_rate, unsigned int channels);
     int (*write)(XA_OutputModuleState* state, const void* pcm, std::size_t bytes);
     int (*drain)(XA_OutputModuleState* state);
-    int (*close)(XA_OutputModuleState* state); // also completes the file's header
+    int (*close)(XA_OutputModuleState* state, bool failed); // also completes the file's header
 };
 
 // Output settings applied by decoder_output_set_control, member by member, as the mask selects.

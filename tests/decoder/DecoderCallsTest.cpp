@@ -1,4 +1,5 @@
 // The operations' contract apart from decoding: result texts, call order, output controls.
+#include "decoder/StagedOutputFile.h"
 #include "tests/decoder/DecoderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,10 +104,15 @@ TEST(DecoderCalls, ControlsAreCheckedAndApplied) {
     ASSERT_EQ(decoder_input_open(decoder.get()), XA_SUCCESS);
     EXPECT_EQ(decoder_play(decoder.get()), XA_SUCCESS);
     EXPECT_EQ(decoder_output_set_control(decoder.get(), nullptr, XA_DECODER_CONTROL_DRAIN), XA_SUCCESS);
-    const auto wav = ReadWav(folder / "out.wav");
-    ASSERT_TRUE(wav.has_value()) << "a drain leaves the header up to date";
-    EXPECT_EQ(wav->layout.sampleRate, 22050u);
-    EXPECT_EQ(wav->layout.dataBytes, 0u);
+    // Until the decoder is deleted the file is written under its staging name.
+    const auto staged = ReadWav(StagingPathFor(folder / "out.wav"));
+    ASSERT_TRUE(staged.has_value()) << "a drain leaves the header up to date";
+    EXPECT_EQ(staged->layout.sampleRate, 22050u);
+    EXPECT_EQ(staged->layout.dataBytes, 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.wav"));
+    EXPECT_EQ(decoder.Delete(), XA_SUCCESS);
+    EXPECT_TRUE(ReadWav(folder / "out.wav").has_value());
+    EXPECT_FALSE(std::filesystem::exists(StagingPathFor(folder / "out.wav")));
 }
 
 } // namespace

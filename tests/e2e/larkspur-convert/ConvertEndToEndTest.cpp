@@ -1,5 +1,6 @@
 #include "cli/ConsoleReporter.h"
 #include "cli/ConvertOptions.h"
+#include "decoder/StagedOutputFile.h"
 #include "decoder/decoder.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
@@ -370,7 +371,9 @@ TEST_F(ConvertWithHeldInput, InterruptStopsAfterTheCurrentStepWithAValidFile) {
     const std::string wav = (m_temp.Path() / "held.wav").string();
     ChildProcess converter({kConverter, m_pipe});
     Feed(mp3.substr(0, mp3.size() / 3));
-    ASSERT_TRUE(Eventually([&] { return fs::exists(wav) && fs::file_size(wav) > 44; }));
+    // Written under its staging name until it is complete.
+    const std::string staging = StagingPathFor(wav);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(staging) && fs::file_size(staging) > 44; }));
     converter.SendSignal(SIGINT);
     const std::string stopping = "larkspur-convert: interrupted; stopping after the current step\n";
     ASSERT_TRUE(converter.WaitForError(stopping));
