@@ -50,6 +50,7 @@ void CloseInput(Decoder& decoder) {
     SelectedModule(decoder).close(decoder.inputState);
     decoder.inputState = nullptr;
     decoder.inputEnded = false;
+    decoder.skippedBytesReported = 0;
     decoder.pcmBytes = 0;
     decoder.pcmDecodeResult = XA_SUCCESS;
 }
@@ -109,5 +110,17 @@ int decoder_input_close(XA_DecoderInfo* record) {
         return XA_ERROR_INPUT_NOT_OPEN;
     }
     CloseInput(*decoder);
+    return XA_SUCCESS;
+}
+
+int decoder_get_state(XA_DecoderInfo* record, int key, std::uint64_t* value) {
+    Decoder* decoder = DecoderOf(record);
+    if (decoder == nullptr || value == nullptr || key != XA_STATE_SKIPPED_BYTES) {
+        return XA_ERROR_INVALID_PARAMETERS;
+    }
+    if (!InputIsOpen(*decoder)) {
+        return XA_ERROR_INPUT_NOT_OPEN;
+    }
+    *value = decoder->stream.SkippedBytes();
     return XA_SUCCESS;
 }

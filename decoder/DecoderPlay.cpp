@@ -4,6 +4,7 @@
 namespace {
 
 // One step: decode a buffer's worth (unless samples are waiting already) and write it.
+// XA_STEP_SKIPPED_DATA instead of XA_SUCCESS when damaged data was skipped on the way.
 int Step(Decoder& decoder) {
     int decoded = decoder.pcmDecodeResult;
     decoder.pcmDecodeResult = XA_SUCCESS;
@@ -29,7 +30,12 @@ int Step(Decoder& decoder) {
     if (bytes == 0) {
         return decoder.inputEnded ? XA_END_OF_INPUT : XA_STEP_NO_SAMPLES;
     }
-    return XA_SUCCESS;
+    // Damage skipped while the input was opened shows at the first step.
+    if (decoder.stream.SkippedBytes() == decoder.skippedBytesReported) {
+        return XA_SUCCESS;
+    }
+    decoder.skippedBytesReported = decoder.stream.SkippedBytes();
+    return XA_STEP_SKIPPED_DATA;
 }
 
 bool StepGoesOnOrEnds(int rc) {

@@ -23,6 +23,7 @@ struct Decoder {
     MpegStream stream;
     XA_InputInfo inputInfo{};
     bool inputEnded = false;
+    std::uint64_t skippedBytesReported = 0; // by a step's XA_STEP_SKIPPED_DATA
 
     // Output.
     int outputModule = XA_ERROR_NO_SUCH_MODULE;

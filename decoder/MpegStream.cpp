@@ -1,8 +1,14 @@
 #include "decoder/MpegStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr int kBothChannelCounts = MPG123_MONO | MPG123_STEREO;
+// Once a frame has decoded, damage of any length is skipped to reach the next one. Until then
+// libmpg123's own limit applies, so that a file that is no MPEG audio at all fails quickly.
+constexpr long kUnlimitedResync = -1;
 
 } // namespace
 
@@ -21,6 +27,11 @@ void MpegStream::Close() {
     m_readError = XA_SUCCESS;
     m_endOfFile = false;
     m_format = PcmFormat{};
+    m_frameSamples = nullptr;
+    m_frameBytes = 0;
+    m_frameNumber = -1;
+    m_frameEnd = 0;
+    m_skippedBytes = 0;
 }
 
 int MpegStream::AllowOnly(const PcmFormat& format) {
@@ -37,9 +48,6 @@ int MpegStream::ErrorCode(int mpg123Result) const {
     switch (mpg123Result) {
     case MPG123_OUT_OF_MEM:
         return XA_ERROR_OUT_OF_MEMORY;
-    case MPG123_RESYNC_FAIL:
-        // What follows the last good frame is not audio; everything before it was decoded.
-        return XA_END_OF_INPUT;
     case MPG123_ERR_READER:
         // On an input that cannot seek (a pipe) that ends inside a frame, libmpg123 fails to step
         // back over the cut-off frame; every whole frame before it has been decoded.
@@ -96,26 +104,75 @@ int MpegStream::Open(const XA_InputModule& module, XA_InputModuleState* input, c
 
 int MpegStream::Decode(unsigned char* pcm, std::size_t capacity, std::size_t& produced) {
     produced = 0;
-    const int result = mpg123_read(m_handle, pcm, capacity, &produced);
-    if (m_readError != XA_SUCCESS) {
-        // libmpg123 takes a failed read for the end of the stream; it is not.
-        return m_readError;
+    for (;;) {
+        const std::size_t count = std::min(m_frameBytes, capacity - produced);
+        if (count != 0) {
+            std::memcpy(pcm + produced, m_frameSamples, count);
+            produced += count;
+            m_frameSamples += count;
+            m_frameBytes -= count;
+        }
+        if (produced == capacity) {
+            return XA_SUCCESS;
+        }
+        off_t number = 0;
+        unsigned char* samples = nullptr;
+        std::size_t bytes = 0;
+        const int result = mpg123_decode_frame(m_handle, &number, &samples, &bytes);
+        if (m_readError != XA_SUCCESS) {
+            // libmpg123 takes a failed read for the end of the stream; it is not.
+            return m_readError;
+        }
+        switch (result) {
+        case MPG123_OK:
+            if (AcceptFrame(number)) {
+                m_frameSamples = samples;
+                m_frameBytes = bytes;
+            }
+            break;
+        case MPG123_NEW_FORMAT: {
+            long sampleRate = 0;
+            int channels = 0;
+            int encoding = 0;
+            mpg123_getformat(m_handle, &sampleRate, &channels, &encoding);
+            if (PcmFormat{sampleRate, channels} != m_format) {
+                return XA_ERROR_INTERNAL;
+            }
+            break;
+        }
+        case MPG123_DONE:
+            return XA_END_OF_INPUT;
+        default:
+            return ErrorCode(mpg123_errcode(m_handle));
+        }
     }
-    switch (result) {
-    case MPG123_OK:
-        return XA_SUCCESS;
-    case MPG123_DONE:
-        return XA_END_OF_INPUT;
-    case MPG123_NEW_FORMAT: {
-        long sampleRate = 0;
-        int channels = 0;
-        int encoding = 0;
-        mpg123_getformat(m_handle, &sampleRate, &channels, &encoding);
-        return PcmFormat{sampleRate, channels} == m_format ? XA_SUCCESS : XA_ERROR_INTERNAL;
+}
+
+bool MpegStream::AcceptFrame(off_t number) {
+    const auto position = static_cast<std::uint64_t>(mpg123_framepos(m_handle));
+    mpg123_frameinfo info{};
+    mpg123_info(m_handle, &info);
+    const FrameKind kind{info.version, info.layer, info.rate, info.mode == MPG123_M_MONO};
+    const bool follows = m_frameNumber >= 0 && number == m_frameNumber + 1;
+    m_frameNumber = number;
+    if (!follows) {
+        // The first frame, or the first after a seek: nothing to compare with.
+        mpg123_param(m_handle, MPG123_RESYNC_LIMIT, kUnlimitedResync, 0.0);
+    } else {
+        m_inDamage = m_inDamage || position != m_frameEnd;
+        if (m_inDamage && kind != m_frameKind) {
+            // libmpg123 takes any plausible header for a new stream glued on; inside damage it is
+            // a chance pattern in the garbage. A real change of stream comes without a gap.
+            return false;
+        }
+        if (m_inDamage) {
+            m_skippedBytes += position - m_frameEnd;
+        }
     }
-    default:
-        return ErrorCode(mpg123_errcode(m_handle));
-    }
+    m_inDamage = false;
+    m_frameEnd = position + static_cast<std::uint64_t>(info.framesize);
+    m_frameKind = kind;
+    return true;
 }
 
 mpg123_ssize_t MpegStream::ReadInput(void* self, void* buffer, std::size_t bytes) {

@@ -14,6 +14,17 @@ struct PcmFormat {
     bool operator==(const PcmFormat&) const = default;
 };
 
+// What must stay the same from frame to frame across damage: a frame found in the middle of
+// garbage that differs from the stream's frames is garbage too.
+struct FrameKind {
+    int version = 0;
+    int layer = 0;
+    long sampleRate = 0;
+    bool mono = false;
+
+    bool operator==(const FrameKind&) const = default;
+};
+
 class MpegStream {
 public:
     MpegStream() = default;
@@ -27,7 +38,8 @@ public:
     int Open(const XA_InputModule& module, XA_InputModuleState* input, const PcmFormat* target);
 
     // Decodes into `pcm` until it is full or the stream ends; `produced` tells how many bytes.
-    // XA_SUCCESS, XA_END_OF_INPUT (possibly with a last few bytes) or an error.
+    // XA_SUCCESS, XA_END_OF_INPUT (possibly with a last few bytes) or an error. Damaged or
+    // foreign data between two frames is skipped, however long, and counted.
     int Decode(unsigned char* pcm, std::size_t capacity, std::size_t& produced);
 
     void Close();
@@ -35,12 +47,18 @@ public:
     PcmFormat Format() const { return m_format; }
     // Bytes of the input that the decoder has consumed.
     std::uint64_t Consumed() const { return m_offset; }
+    // Bytes skipped between frames so far: damage, or foreign data inside the stream. What comes
+    // before the first frame (a tag) or after the last one is not counted.
+    std::uint64_t SkippedBytes() const { return m_skippedBytes; }
 
 private:
     static mpg123_ssize_t ReadInput(void* self, void* buffer, std::size_t bytes);
     static off_t SeekInput(void* self, off_t offset, int whence);
     int AllowOnly(const PcmFormat& format);
     int ErrorCode(int mpg123Result) const;
+    // Whether the frame just decoded belongs to the stream, counting the bytes skipped since the
+    // last one that did.
+    bool AcceptFrame(off_t number);
 
     mpg123_handle* m_handle = nullptr;
     const XA_InputModule* m_module = nullptr;
@@ -49,4 +67,12 @@ private:
     int m_readError = XA_SUCCESS; // the input's error behind a failed read, kept for the caller
     bool m_endOfFile = false;     // the input has reported its end
     PcmFormat m_format;
+    // Samples of the last decoded frame not yet handed out (libmpg123's own buffer).
+    const unsigned char* m_frameSamples = nullptr;
+    std::size_t m_frameBytes = 0;
+    off_t m_frameNumber = -1;     // the last decoded frame's number, -1 before the first
+    std::uint64_t m_frameEnd = 0; // where in the input the last accepted frame ended
+    FrameKind m_frameKind;        // and what kind of frame it was
+    bool m_inDamage = false;      // data was skipped since the last accepted frame
+    std::uint64_t m_skippedBytes = 0;
 };

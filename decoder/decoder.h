@@ -29,7 +29,7 @@ enum XA_Result : int {
     XA_SUCCESS = 0,
 
     // decoder_play results that mean "go on playing".
-    XA_STEP_SKIPPED_DATA = -103, // damaged or foreign data was skipped to reach the next frame
+    XA_STEP_SKIPPED_DATA = -103, // samples written, and damaged data skipped to reach them
     XA_STEP_NO_SAMPLES = -600,   // the step produced no samples (a tag, a header frame)
 
     // The end of the input: the conversion is complete.
@@ -151,3 +151,16 @@ int decoder_input_new(XA_DecoderInfo* decoder, const char* name, int module);
 int decoder_input_open(XA_DecoderInfo* decoder);
 int decoder_play(XA_DecoderInfo* decoder);
 int decoder_input_close(XA_DecoderInfo* decoder);
+
+// Keys of decoder_get_state.
+enum XA_DecoderStateKey : int {
+    // Bytes of damaged or foreign data that decoding the open input has skipped so far between
+    // two frames (decoding resumes at the next good frame after any amount of it). A tag before
+    // the first frame and whatever follows the last one are not counted.
+    XA_STATE_SKIPPED_BYTES = 1,
+};
+
+// Reads one figure of the decoder's state into *value, in the manner of libmpg123's
+// mpg123_getstate. XA_SUCCESS; XA_ERROR_INPUT_NOT_OPEN for a figure of the input when none is
+// open; XA_ERROR_INVALID_PARAMETERS for an unknown key. Call it on the thread that plays.
+int decoder_get_state(XA_DecoderInfo* decoder, int key, std::uint64_t* value);

@@ -60,6 +60,8 @@ struct ConversionResult {
     int inputOpen = XA_ERROR_INTERNAL;
     int lastPlay = XA_ERROR_INTERNAL; // the decoder_play result that ended the loop
     int steps = 0;
+    bool skippedStep = false;       // a step said it skipped damaged data
+    std::uint64_t skippedBytes = 0; // XA_STATE_SKIPPED_BYTES at the end
     int deleted = XA_ERROR_INTERNAL;
 };
 
@@ -79,8 +81,10 @@ inline ConversionResult Convert(const std::string& source, const std::string& wa
     if (result.inputOpen == XA_SUCCESS) {
         do {
             result.lastPlay = decoder_play(decoder.get());
+            result.skippedStep = result.skippedStep || result.lastPlay == XA_STEP_SKIPPED_DATA;
             ++result.steps;
         } while (PlayGoesOn(result.lastPlay) && result.steps < maxSteps);
+        decoder_get_state(decoder.get(), XA_STATE_SKIPPED_BYTES, &result.skippedBytes);
         decoder_output_set_control(decoder.get(), nullptr, XA_DECODER_CONTROL_DRAIN);
         decoder_input_close(decoder.get());
     }
