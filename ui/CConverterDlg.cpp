@@ -39,7 +39,8 @@ CConverterDlg::CConverterDlg(AppSettings& settings)
       m_idtTrayIcon(reinterpret_cast<std::uintptr_t>(this)),
       m_idtQueue(reinterpret_cast<std::uintptr_t>(this) + 1),
       m_trayIcon(std::make_unique<SystemTrayIcon>(
-          [this](LPARAM mouseMessage) { WindowProc(WM_TRAYNOTIFY, 0, mouseMessage); })) {}
+          [this](LPARAM mouseMessage) { WindowProc(WM_TRAYNOTIFY, 0, mouseMessage); },
+          [this](WPARAM commandId) { PostMessage(WM_COMMAND, commandId, 0); })) {}
 
 CConverterDlg::~CConverterDlg() {
     TakeDown();
@@ -187,12 +188,12 @@ BOOL CConverterDlg::OnCommand(WPARAM wParam, LPARAM /*lParam*/) {
             OnHandOff();
             return TRUE;
         case ID_SETTINGS: {
-            CSettingsDlg settingsDialog(m_settings);
+            CSettingsDlg settingsDialog(m_settings, DialogParent());
             settingsDialog.DoModal();
             return TRUE;
         }
         case ID_ABOUT: {
-            CAboutDlg aboutBox;
+            CAboutDlg aboutBox(DialogParent());
             aboutBox.DoModal();
             return TRUE;
         }
@@ -203,6 +204,11 @@ BOOL CConverterDlg::OnCommand(WPARAM wParam, LPARAM /*lParam*/) {
         // A failed command leaves the window as it is.
         return FALSE;
     }
+}
+
+QWidget* CConverterDlg::DialogParent() {
+    // While the window is hidden there is nothing to float above: the dialog is centred on the screen.
+    return isVisible() ? this : nullptr;
 }
 
 void CConverterDlg::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -92,6 +92,9 @@ private:
     void OnCloseBox();
     void OnOK();
     void OnQuit();
+    // The owner of a dialog the window opens: the window itself while it is shown, so that tiling
+    // compositors float the dialog above it.
+    QWidget* DialogParent();
     // WM_TRAYNOTIFY: false for a mouse message the icon does not act on.
     bool OnTrayNotify(LPARAM mouseMessage);
     // Stops the timers, removes the icon and the message boxes, hides the window; runs once.

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 
 void CConverterDlg::OnNew() {
-    QFileDialog dialog(nullptr, QString(), QString(), QStringLiteral("Music Files (*.mp3)"));
+    QFileDialog dialog(DialogParent(), QString(), QString(), QStringLiteral("Music Files (*.mp3)"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() != QDialog::Accepted) {

@@ -1,69 +1,143 @@
 #include "ui/SystemTrayIcon.h"
 
 #include "platform/Window.h"
+#include "res/MenuTemplate.h"
+#include "ui/StatusNotifierItem.h"
 #include "ui/TrayStandIn.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 
 namespace {
 
-// Tries (one a second) before the stand-in shows: long enough for a tray that comes up with the
-// session, short enough that a desktop without one is not left without the program.
-constexpr int kFailedTriesBeforeStandIn = 3;
+// Seconds without a tray (one try a second) before the stand-in shows: long enough for a tray
+// that comes up with the session or restarts, short enough that a desktop without one is not
+// left without the program.
+constexpr int kSecondsBeforeStandIn = 3;
+
+// The name a StatusNotifier tray lists the item under.
+const QString kItemTitle = QStringLiteral("Larkspur");
 
 } // namespace
 
-SystemTrayIcon::SystemTrayIcon(ClickHandler onClick) : m_onClick(std::move(onClick)) {}
+SystemTrayIcon::SystemTrayIcon(ClickHandler onClick, CommandHandler onCommand)
+    : m_onClick(std::move(onClick)), m_onCommand(std::move(onCommand)),
+      m_gestures(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval())) {
+    m_followTimer.setInterval(1000);
+    QObject::connect(&m_followTimer, &QTimer::timeout, [this] { FollowTray(); });
+}
 
 SystemTrayIcon::~SystemTrayIcon() = default;
 
-bool SystemTrayIcon::IsStatusNotifierTray() {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() != nullptr &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+SystemTrayIcon::Kind SystemTrayIcon::AvailableTray() {
+    if (StatusNotifierItem::IsWatcherRegistered()) {
+        return Kind::StatusNotifier;
+    }
+    // Qt looks for a StatusNotifier tray once per process, at its first tray call. Asked only
+    // while there is none, it settles on XEmbed for good and never puts an icon of its own
+    // beside ours on the bus. Outside X11 there is no XEmbed tray.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && QSystemTrayIcon::isSystemTrayAvailable()) {
+        return Kind::XEmbed;
+    }
+    return Kind::None;
 }
 
 bool SystemTrayIcon::Add(const QIcon& icon, const QString& tip) {
-    if (m_icon != nullptr) {
+    if (IsAdded()) {
         return true;
     }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (++m_failedTries >= kFailedTriesBeforeStandIn && m_standIn == nullptr) {
-            m_standIn = std::make_unique<TrayStandIn>(icon, tip, m_onClick);
-            m_standIn->show();
-        }
+    m_picture = icon;
+    m_tip = tip;
+    if (!Make(AvailableTray())) {
+        MissTray();
         return false;
     }
+    m_secondsWithoutTray = 0;
     m_standIn.reset();
-    const LPARAM activation = IsStatusNotifierTray() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-    m_icon = std::make_unique<QSystemTrayIcon>(icon);
-    m_icon->setToolTip(tip);
-    QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, m_icon.get(),
-                     [this, activation](QSystemTrayIcon::ActivationReason reason) {
-                         switch (reason) {
-                         case QSystemTrayIcon::Trigger:
-                             m_onClick(activation);
-                             break;
-                         case QSystemTrayIcon::DoubleClick:
-                             m_onClick(WM_LBUTTONDBLCLK);
-                             break;
-                         case QSystemTrayIcon::Context:
-                             m_onClick(WM_RBUTTONDOWN);
-                             break;
-                         default:
-                             break;
-                         }
-                     });
-    m_icon->show();
+    m_followTimer.start();
     return true;
 }
 
-void SystemTrayIcon::Remove() {
-    m_standIn.reset();
+bool SystemTrayIcon::Make(Kind kind) {
+    if (kind == Kind::StatusNotifier) {
+        StatusNotifierItem::Handlers handlers{
+            [this] { OnActivation(); },
+            [this] { m_onClick(WM_RBUTTONDOWN); },
+            [this](int command) { m_onCommand(static_cast<WPARAM>(command)); },
+        };
+        m_item = std::make_unique<StatusNotifierItem>(QCoreApplication::applicationName(), kItemTitle,
+                                                      m_picture, m_tip, kTrayMenu, std::move(handlers));
+        if (!m_item->Register()) {
+            m_item.reset();
+            return false;
+        }
+    } else if (kind == Kind::XEmbed) {
+        m_icon = std::make_unique<QSystemTrayIcon>(m_picture);
+        m_icon->setToolTip(m_tip);
+        QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, m_icon.get(),
+                         [this](QSystemTrayIcon::ActivationReason reason) {
+                             switch (reason) {
+                             case QSystemTrayIcon::Trigger:
+                                 m_onClick(WM_LBUTTONDOWN);
+                                 break;
+                             case QSystemTrayIcon::DoubleClick:
+                                 m_onClick(WM_LBUTTONDBLCLK);
+                                 break;
+                             case QSystemTrayIcon::Context:
+                                 m_onClick(WM_RBUTTONDOWN);
+                                 break;
+                             default:
+                                 break;
+                             }
+                         });
+        m_icon->show();
+    } else {
+        return false;
+    }
+    m_kind = kind;
+    return true;
+}
+
+void SystemTrayIcon::Drop() {
+    m_item.reset();
     if (m_icon != nullptr) {
         m_icon->hide();
         m_icon.reset();
     }
+    m_kind = Kind::None;
+}
+
+void SystemTrayIcon::FollowTray() {
+    const Kind available = AvailableTray();
+    if (available != Kind::None && available != m_kind) {
+        Drop();
+        Make(available);
+    }
+    if (m_kind != Kind::None && m_kind == available) {
+        m_secondsWithoutTray = 0;
+        m_standIn.reset();
+    } else {
+        MissTray();
+    }
+}
+
+void SystemTrayIcon::MissTray() {
+    if (++m_secondsWithoutTray >= kSecondsBeforeStandIn && m_standIn == nullptr) {
+        m_standIn = std::make_unique<TrayStandIn>(m_picture, m_tip, m_onClick);
+        m_standIn->show();
+    }
+}
+
+void SystemTrayIcon::OnActivation() {
+    if (m_gestures.StartsGesture(ActivationGestures::Clock::now())) {
+        m_onClick(WM_LBUTTONDBLCLK);
+    }
+}
+
+void SystemTrayIcon::Remove() {
+    m_followTimer.stop();
+    m_standIn.reset();
+    Drop();
 }
