@@ -20,6 +20,8 @@ TrayStandIn::TrayStandIn(const QIcon& icon, const QString& tip, ClickHandler onC
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_icon(icon), m_onClick(std::move(onClick)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Qt shows tips only over the active window, and the stand-in never becomes one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(tip);
     setToolTip(tip);
     setFixedSize(kSide, kSide);
