@@ -80,9 +80,9 @@ uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QString
     return kRevision;
 }
 
-DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int>& ids,
-                                                                const QStringList& propertyNames) {
-    DBusMenuItemPropertiesList found;
+QList<DBusMenuItemProperties> DBusMenuExporter::GetGroupProperties(const QList<int>& ids,
+                                                                   const QStringList& propertyNames) {
+    QList<DBusMenuItemProperties> found;
     for (const int id : ids) {
         if (IsKnown(id)) {
             found.append(DBusMenuItemProperties{id, Properties(id, propertyNames)});
@@ -120,7 +120,7 @@ void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&
     }
 }
 
-QList<int> DBusMenuExporter::EventGroup(const DBusMenuEventList& events) {
+QList<int> DBusMenuExporter::EventGroup(const QList<DBusMenuEvent>& events) {
     QList<int> idErrors;
     for (const DBusMenuEvent& event : events) {
         if (!HandleEvent(event.id, event.eventId)) {

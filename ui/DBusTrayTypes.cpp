@@ -88,11 +88,11 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& ev
 
 void RegisterDBusTrayTypes() {
     qDBusRegisterMetaType<DBusImage>();
-    qDBusRegisterMetaType<DBusImageList>();
+    qDBusRegisterMetaType<QList<DBusImage>>();
     qDBusRegisterMetaType<DBusToolTip>();
     qDBusRegisterMetaType<DBusMenuLayout>();
     qDBusRegisterMetaType<DBusMenuItemProperties>();
-    qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
+    qDBusRegisterMetaType<QList<DBusMenuItemProperties>>();
     qDBusRegisterMetaType<DBusMenuEvent>();
-    qDBusRegisterMetaType<DBusMenuEventList>();
+    qDBusRegisterMetaType<QList<DBusMenuEvent>>();
 }

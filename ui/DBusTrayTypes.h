@@ -16,12 +16,11 @@ struct DBusImage {
     int height = 0;
     QByteArray pixels;
 };
-using DBusImageList = QList<DBusImage>;
 
 // An item's tip: icon name, icon pictures, title and body text, (sa(iiay)ss).
 struct DBusToolTip {
     QString iconName;
-    DBusImageList images;
+    QList<DBusImage> images;
     QString title;
     QString description;
 };
@@ -38,7 +37,6 @@ struct DBusMenuItemProperties {
     int id = 0;
     QVariantMap properties;
 };
-using DBusMenuItemPropertiesList = QList<DBusMenuItemProperties>;
 
 // One event of an EventGroup call, (isvu).
 struct DBusMenuEvent {
@@ -47,7 +45,6 @@ struct DBusMenuEvent {
     QDBusVariant data;
     uint timestamp = 0;
 };
-using DBusMenuEventList = QList<DBusMenuEvent>;
 
 Q_DECLARE_METATYPE(DBusImage)
 Q_DECLARE_METATYPE(DBusToolTip)

@@ -1,4 +1,5 @@
-// The program's icons by resource id: IDI_MAIN (16, 32 and 48 pixels) and IDI_TRAY (16, 22, 24, 32 and 48 pixels).
+// The program's icons by resource id: IDI_MAIN (16, 32 and 48 pixels) and IDI_TRAY (16, 22, 24, 32 and 48
+// pixels).
 #pragma once
 
 #include <QIcon>

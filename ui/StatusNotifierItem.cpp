@@ -53,8 +53,8 @@ bool StatusNotifierItem::IsWatcherRegistered(const QDBusConnection& bus) {
            bus.interface()->isServiceRegistered(kWatcherService).value();
 }
 
-DBusImageList StatusNotifierItem::Pixmaps(const QIcon& icon) {
-    DBusImageList pixmaps;
+QList<DBusImage> StatusNotifierItem::Pixmaps(const QIcon& icon) {
+    QList<DBusImage> pixmaps;
     for (const int side : kPixmapSides) {
         const QImage image = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
         if (image.isNull()) {

@@ -27,11 +27,11 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QString Status READ Status)
     Q_PROPERTY(int WindowId READ WindowId)
     Q_PROPERTY(QString IconName READ NoIconName)
-    Q_PROPERTY(DBusImageList IconPixmap READ IconPixmap)
+    Q_PROPERTY(QList<DBusImage> IconPixmap READ IconPixmap)
     Q_PROPERTY(QString OverlayIconName READ NoIconName)
-    Q_PROPERTY(DBusImageList OverlayIconPixmap READ NoPixmap)
+    Q_PROPERTY(QList<DBusImage> OverlayIconPixmap READ NoPixmap)
     Q_PROPERTY(QString AttentionIconName READ NoIconName)
-    Q_PROPERTY(DBusImageList AttentionIconPixmap READ NoPixmap)
+    Q_PROPERTY(QList<DBusImage> AttentionIconPixmap READ NoPixmap)
     Q_PROPERTY(QString AttentionMovieName READ NoIconName)
     Q_PROPERTY(DBusToolTip ToolTip READ ToolTip)
     Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu)
@@ -66,15 +66,15 @@ public:
     QString Status() const { return QStringLiteral("Active"); }
     int WindowId() const { return 0; }
     QString NoIconName() const { return {}; }
-    DBusImageList IconPixmap() const { return m_pixmaps; }
-    DBusImageList NoPixmap() const { return {}; }
+    QList<DBusImage> IconPixmap() const { return m_pixmaps; }
+    QList<DBusImage> NoPixmap() const { return {}; }
     DBusToolTip ToolTip() const { return DBusToolTip{{}, {}, m_tip, {}}; }
     bool ItemIsMenu() const { return false; }
     QDBusObjectPath Menu() const;
 
     // The pictures a tray is offered: one per size the program draws, as StatusNotifierItem
     // wants them (ARGB32, network byte order).
-    static DBusImageList Pixmaps(const QIcon& icon);
+    static QList<DBusImage> Pixmaps(const QIcon& icon);
 
 public slots:
     void Activate(int x, int y);
@@ -99,7 +99,7 @@ private:
     QString m_id;
     QString m_title;
     QString m_tip;
-    DBusImageList m_pixmaps;
+    QList<DBusImage> m_pixmaps;
     Handlers m_handlers;
     std::unique_ptr<DBusMenuExporter> m_menu;
     std::unique_ptr<QDBusServiceWatcher> m_watcherWatch;

@@ -52,7 +52,7 @@ TEST(TrayStandIn, ReportsTheClicksAsATrayIconDoes) {
 TEST(TrayStandIn, TakesTheIconsPlaceAfterAFewFailedTriesUntilTheIconGoes) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen platform has no tray";
     std::vector<LPARAM> reported;
-    SystemTrayIcon icon([&](LPARAM mouseMessage) { reported.push_back(mouseMessage); });
+    SystemTrayIcon icon([&](LPARAM mouseMessage) { reported.push_back(mouseMessage); }, [](WPARAM) {});
     EXPECT_FALSE(icon.Add(QIcon(), "Larkspur!"));
     EXPECT_FALSE(icon.Add(QIcon(), "Larkspur!"));
     EXPECT_TRUE(StandIns().empty());
