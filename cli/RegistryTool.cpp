@@ -25,6 +25,8 @@ std::string Describe(LONG result) {
         return "the key path has an empty name in it";
     case ERROR_KEY_DELETED:
         return "the key was deleted meanwhile";
+    case ERROR_DISK_FULL:
+        return "the disk is full";
     case ERROR_WRITE_FAULT:
     case ERROR_READ_FAULT:
         return "the registry database could not be used";
@@ -42,10 +44,15 @@ public:
         return kToolUsageError;
     }
 
-    // Reports a failed call on `what` and gives the exit status for it.
-    int Failure(LONG result, const std::string& what) {
+    // Reports a failed call on `what` and gives the exit status for it; a change refused because
+    // the database cannot be written names the file and the reason.
+    int Failure(LONG result, const std::string& what, HKEY root) {
+        const std::string refusal =
+            result == ERROR_ACCESS_DENIED || result == ERROR_DISK_FULL ? RegistryWriteRefusal(root) : "";
         if (result == ERROR_FILE_NOT_FOUND) {
             m_err << "larkspur-reg: " << what << " does not exist\n";
+        } else if (!refusal.empty()) {
+            m_err << "larkspur-reg: " << what << ": " << Describe(result) << " (" << refusal << ")\n";
         } else {
             m_err << "larkspur-reg: " << what << ": " << Describe(result) << '\n';
         }
@@ -64,7 +71,7 @@ public:
         HKEY handle = nullptr;
         LONG result = RegOpenKeyExA(key.root, key.path.c_str(), 0, KEY_READ, &handle);
         if (result != ERROR_SUCCESS) {
-            return Failure(result, "the key " + key.FullName());
+            return Failure(result, "the key " + key.FullName(), key.root);
         }
         int status = kToolSucceeded;
         if (valueName) {
@@ -73,7 +80,7 @@ public:
             if (result == ERROR_SUCCESS) {
                 m_out << DisplayData(value.type, value.data) << '\n';
             } else {
-                status = Failure(result, "the value \"" + *valueName + "\" of " + key.FullName());
+                status = Failure(result, "the value \"" + *valueName + "\" of " + key.FullName(), key.root);
             }
         } else {
             status = List(key, handle);
@@ -91,14 +98,14 @@ public:
         LONG result = RegCreateKeyExA(key.root, key.path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                       KEY_READ | KEY_WRITE, nullptr, &handle, nullptr);
         if (result != ERROR_SUCCESS) {
-            return Failure(result, "the key " + key.FullName());
+            return Failure(result, "the key " + key.FullName(), key.root);
         }
         result = RegSetValueExA(handle, valueName.c_str(), 0, type, data->data(),
                                 static_cast<DWORD>(data->size()));
         RegCloseKey(handle);
         return result == ERROR_SUCCESS
                    ? kToolSucceeded
-                   : Failure(result, "the value \"" + valueName + "\" of " + key.FullName());
+                   : Failure(result, "the value \"" + valueName + "\" of " + key.FullName(), key.root);
     }
 
     int Delete(const RegistryKeyName& key, const std::optional<std::string>& valueName) {
@@ -107,29 +114,31 @@ public:
                 return Usage("a root cannot be deleted");
             }
             const LONG result = RegDeleteTreeA(key.root, key.path.c_str());
-            return result == ERROR_SUCCESS ? kToolSucceeded : Failure(result, "the key " + key.FullName());
+            return result == ERROR_SUCCESS ? kToolSucceeded
+                                           : Failure(result, "the key " + key.FullName(), key.root);
         }
         HKEY handle = nullptr;
         LONG result = RegOpenKeyExA(key.root, key.path.c_str(), 0, KEY_READ | KEY_WRITE, &handle);
         if (result != ERROR_SUCCESS) {
-            return Failure(result, "the key " + key.FullName());
+            return Failure(result, "the key " + key.FullName(), key.root);
         }
         result = RegDeleteValueA(handle, valueName->c_str());
         RegCloseKey(handle);
         return result == ERROR_SUCCESS
                    ? kToolSucceeded
-                   : Failure(result, "the value \"" + *valueName + "\" of " + key.FullName());
+                   : Failure(result, "the value \"" + *valueName + "\" of " + key.FullName(), key.root);
     }
 
     int Export(const std::optional<RegistryKeyName>& key) {
         m_out << kExportHeader << "\n\n";
         if (key) {
             const LONG result = ExportKey(*key, m_out);
-            return result == ERROR_SUCCESS ? kToolSucceeded : Failure(result, "the key " + key->FullName());
+            return result == ERROR_SUCCESS ? kToolSucceeded
+                                           : Failure(result, "the key " + key->FullName(), key->root);
         }
         for (int index = 0; const std::optional<RegistryKeyName> root = StoredRoot(index); ++index) {
             if (const LONG result = ExportKey(*root, m_out); result != ERROR_SUCCESS) {
-                return Failure(result, root->FullName());
+                return Failure(result, root->FullName(), root->root);
             }
         }
         return kToolSucceeded;
@@ -144,7 +153,7 @@ private:
             result = ListSubKeys(handle, subKeys);
         }
         if (result != ERROR_SUCCESS) {
-            return Failure(result, "the key " + key.FullName());
+            return Failure(result, "the key " + key.FullName(), key.root);
         }
         m_out << key.FullName() << '\n';
         for (const RegistryValue& value : values) {

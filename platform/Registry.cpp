@@ -401,3 +401,11 @@ LONG RegCloseKey(HKEY hKey) {
     delete hKey;
     return ERROR_SUCCESS;
 }
+
+std::string RegistryWriteRefusal(HKEY hKey) {
+    KeyRef key;
+    if (!Resolve(hKey, key)) {
+        return {};
+    }
+    return RegistryStoreWriteRefusal(key.store);
+}

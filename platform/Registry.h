@@ -13,6 +13,8 @@
 
 #include "platform/Win32Types.h"
 
+#include <string>
+
 struct RegistryKeyHandle;
 using HKEY = RegistryKeyHandle*;
 using PHKEY = HKEY*;
@@ -91,3 +93,8 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
 
 LONG RegCloseKey(HKEY hKey);
+
+// Why the database behind `hKey` could not be written at the last call on it, naming the file
+// ("PATH: Read-only file system"); empty when it could. Changes are then refused
+// (ERROR_ACCESS_DENIED) while the stored values can still be read.
+std::string RegistryWriteRefusal(HKEY hKey);

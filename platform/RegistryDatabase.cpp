@@ -26,6 +26,8 @@ LONG ToWin32(int rc, LONG otherwise) {
         return ERROR_ACCESS_DENIED;
     case SQLITE_NOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_FULL:
+        return ERROR_DISK_FULL;
     default:
         return otherwise;
     }
@@ -105,6 +107,10 @@ RegistryDatabase::~RegistryDatabase() {
         sqlite3_finalize(statement);
     }
     sqlite3_close(m_db);
+}
+
+int RegistryDatabase::SystemError() const {
+    return m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
 }
 
 void RegistryDatabase::Abandon() {

@@ -47,6 +47,9 @@ public:
     LONG EnumKey(const std::string& path, DWORD index, std::string& name);
     LONG EnumValue(const std::string& path, DWORD index, RegistryValue& value);
 
+    // The errno value of the connection's last failed file operation, or 0.
+    int SystemError() const;
+
     // Detaches the connection without closing it: after a fork the child must not close the
     // parent's connection, which would drop the parent's file locks.
     void Abandon();

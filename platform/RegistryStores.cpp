@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,9 @@ struct OpenStoreFile {
     ino_t inode = 0;
     pid_t owner = 0;
     bool writable = false;
+    // Only a connection for reading and writing is kept for later calls: a store that had to be
+    // opened for reading only is opened afresh by the next call, which may find it writable again.
+    bool reusable = false;
     std::unique_ptr<RegistryDatabase> database;
 };
 
@@ -42,6 +47,8 @@ std::unique_ptr<RegistryDatabase> g_emptyStore;
 pid_t g_emptyStoreOwner = 0;
 // Files already reported as unreadable and unreplaceable, by device and inode.
 std::set<std::pair<dev_t, ino_t>> g_reportedFiles;
+// Why the last call on each store could not have written it (an errno value), or 0.
+int g_writeRefusals[2] = {};
 
 void Release(std::unique_ptr<RegistryDatabase>& database, pid_t owner) {
     if (database != nullptr && owner != getpid()) {
@@ -51,33 +58,50 @@ void Release(std::unique_ptr<RegistryDatabase>& database, pid_t owner) {
 }
 
 LONG ErrnoToWin32(int error) {
-    return error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT;
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    default:
+        return ERROR_WRITE_FAULT;
+    }
 }
 
-bool CanWriteFolderOf(const std::filesystem::path& file) {
+// 0 when the folder that would hold `file` may be written, else why not (an errno value).
+int FolderWriteRefusal(const std::filesystem::path& file) {
     // The nearest folder that exists decides: everything below it would be made by us.
     std::filesystem::path folder = file.parent_path();
     while (!folder.empty() && ::access(folder.c_str(), F_OK) != 0 && folder != folder.root_path()) {
         folder = folder.parent_path();
     }
-    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-bool CanWrite(const std::filesystem::path& file) {
-    // The journal is made beside the file, so its folder must be writable too.
-    return ::access(file.c_str(), W_OK) == 0 && CanWriteFolderOf(file);
+// 0 when the file and its folder may be written (its journal or log is made beside it), else why
+// not.
+int WriteRefusal(const std::filesystem::path& file) {
+    if (::access(file.c_str(), W_OK) != 0) {
+        return errno;
+    }
+    return FolderWriteRefusal(file);
 }
 
-LONG MakeFolders(const std::filesystem::path& folder, mode_t mode) {
+// Makes the missing folders of the chain, outermost first, and notes each one it made in `made`.
+LONG MakeFolders(const std::filesystem::path& folder, mode_t mode, std::vector<std::filesystem::path>& made) {
     if (folder.empty() || ::access(folder.c_str(), F_OK) == 0) {
         return ERROR_SUCCESS;
     }
-    if (const LONG parent = MakeFolders(folder.parent_path(), mode); parent != ERROR_SUCCESS) {
+    if (const LONG parent = MakeFolders(folder.parent_path(), mode, made); parent != ERROR_SUCCESS) {
         return parent;
     }
-    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
-        return ErrnoToWin32(errno);
+    if (::mkdir(folder.c_str(), mode) != 0) {
+        return errno == EEXIST ? ERROR_SUCCESS : ErrnoToWin32(errno);
     }
+    made.push_back(folder);
     return ERROR_SUCCESS;
 }
 
@@ -91,10 +115,44 @@ std::unique_ptr<RegistryDatabase> OpenConnection(const std::string& path, int fl
     return database;
 }
 
+// A file: URI for SQLite with `parameter`, the path's '%', '?' and '#' escaped.
+std::string FileUri(const std::string& path, const char* parameter) {
+    std::string uri = "file:";
+    for (const char ch : path) {
+        if (ch == '%' || ch == '?' || ch == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(ch));
+            uri += escaped;
+        } else {
+            uri += ch;
+        }
+    }
+    return uri + "?" + parameter;
+}
+
+// How an existing store is opened, best first. A store in write-ahead-log mode needs its
+// shared-memory file even for reading; where that file cannot be made (a read-only folder or
+// file system, a full disk) nobody can be writing the store, and it is read as an immutable file.
+enum class OpenMode { ReadWrite, ReadOnly, Immutable };
+
+std::unique_ptr<RegistryDatabase> OpenStore(const std::string& path, OpenMode mode) {
+    switch (mode) {
+    case OpenMode::ReadWrite:
+        return OpenConnection(path, SQLITE_OPEN_READWRITE);
+    case OpenMode::ReadOnly:
+        return OpenConnection(FileUri(path, "mode=ro"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    case OpenMode::Immutable:
+        break;
+    }
+    return OpenConnection(FileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
 struct Acquired {
     RegistryDatabase* database = nullptr;
     bool writable = false;
     LONG error = ERROR_SUCCESS;
+    // False for a file read as immutable: what looks damaged there may be a write in progress.
+    bool mayReplace = true;
 };
 
 // An in-memory database with the schema and nothing in it, never written.
@@ -110,31 +168,75 @@ Acquired EmptyStore(bool writable) {
     if (g_emptyStore == nullptr) {
         return {nullptr, false, ERROR_NOT_ENOUGH_MEMORY};
     }
-    return {g_emptyStore.get(), writable, ERROR_SUCCESS};
+    return {g_emptyStore.get(), writable, ERROR_SUCCESS, false};
 }
 
-// Makes a new database under a temporary name and links it into place, so that no other
-// process ever sees a half-made file at `path`. When another process got there first, its file
-// stands and ours is dropped.
+// Removes a database file that never came into use, with the files SQLite made beside it.
+void RemoveWithCompanions(const std::string& path) {
+    ::unlink(path.c_str());
+    for (const char* suffix : kCompanionSuffixes) {
+        ::unlink((path + suffix).c_str());
+    }
+}
+
+bool SyncPath(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Writes a complete new store at `temporary`: the schema in the file itself (not left in a log
+// beside it), checked by reading it back, and on the disk.
+LONG WriteNewStore(const std::string& temporary, bool user) {
+    {
+        auto database = OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (database == nullptr) {
+            return ERROR_WRITE_FAULT;
+        }
+        if (const LONG created = database->CreateSchema(user); created != ERROR_SUCCESS) {
+            return created;
+        }
+    } // closing moves what the log holds into the file, unless the disk is too full for it
+    std::string reason;
+    auto written = OpenStore(temporary, OpenMode::Immutable);
+    if (written == nullptr || written->CheckSchema(reason) != ERROR_SUCCESS) {
+        return ERROR_WRITE_FAULT;
+    }
+    if (::chmod(temporary.c_str(), user ? 0600 : 0644) != 0 || !SyncPath(temporary, 0)) {
+        return ErrnoToWin32(errno);
+    }
+    return ERROR_SUCCESS;
+}
+
+// Makes a new database under a temporary name and links it into place only when it is complete,
+// so that no process ever sees a half-made file at `path`. When another process got there first,
+// its file stands and ours is dropped. Whatever fails, nothing made here is left behind.
 LONG CreateStoreFile(RegistryStore store, const std::filesystem::path& path) {
     const bool user = store == RegistryStore::User;
-    if (const LONG folders = MakeFolders(path.parent_path(), user ? 0700 : 0755); folders != ERROR_SUCCESS) {
-        return folders;
-    }
+    std::vector<std::filesystem::path> madeFolders;
+    LONG result = MakeFolders(path.parent_path(), user ? 0700 : 0755, madeFolders);
     static std::atomic<unsigned> s_counter{0};
     const std::string temporary =
         path.string() + ".new-" + std::to_string(getpid()) + "-" + std::to_string(s_counter.fetch_add(1));
-    LONG result = ERROR_WRITE_FAULT;
-    if (auto database = OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
-        result = database->CreateSchema(user);
-    }
-    if (result == ERROR_SUCCESS && ::chmod(temporary.c_str(), user ? 0600 : 0644) != 0) {
-        result = ErrnoToWin32(errno);
+    if (result == ERROR_SUCCESS) {
+        result = WriteNewStore(temporary, user);
     }
     if (result == ERROR_SUCCESS && ::link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) {
         result = ErrnoToWin32(errno);
     }
-    ::unlink(temporary.c_str());
+    if (result == ERROR_SUCCESS) {
+        SyncPath(path.parent_path(), O_DIRECTORY);
+    }
+    RemoveWithCompanions(temporary);
+    if (result != ERROR_SUCCESS) {
+        for (auto folder = madeFolders.rbegin(); folder != madeFolders.rend(); ++folder) {
+            ::rmdir(folder->c_str());
+        }
+    }
     return result;
 }
 
@@ -149,6 +251,15 @@ std::string AsideName(const std::filesystem::path& path) {
         aside = path.string() + ".broken-" + stamp + "-" + std::to_string(n);
     }
     return aside;
+}
+
+// Reports once per file that a damaged store cannot be replaced and is gone without.
+void ReportUnreplaceable(const std::filesystem::path& path, const struct stat& damaged,
+                         const std::string& reason) {
+    if (g_reportedFiles.emplace(damaged.st_dev, damaged.st_ino).second) {
+        std::fprintf(stderr, "larkspur: the registry %s could not be read (%s); going on without it\n",
+                     path.c_str(), reason.c_str());
+    }
 }
 
 // Called with the file that was found damaged. Under a lock on its folder (so two processes
@@ -166,7 +277,7 @@ bool ReplaceDamagedFile(RegistryStore store, const std::filesystem::path& path, 
     if (::stat(path.c_str(), &current) == 0 && current.st_dev == damaged.st_dev &&
         current.st_ino == damaged.st_ino) {
         const std::string aside = AsideName(path);
-        replaced = CanWrite(path) && ::rename(path.c_str(), aside.c_str()) == 0;
+        replaced = WriteRefusal(path) == 0 && ::rename(path.c_str(), aside.c_str()) == 0;
         if (replaced) {
             for (const char* suffix : kCompanionSuffixes) {
                 ::rename((path.string() + suffix).c_str(), (aside + suffix).c_str());
@@ -176,9 +287,8 @@ bool ReplaceDamagedFile(RegistryStore store, const std::filesystem::path& path, 
                 "larkspur: the registry %s could not be read (%s); kept it as %s and started a new one\n",
                 path.c_str(), reason.c_str(), aside.c_str());
             CreateStoreFile(store, path);
-        } else if (g_reportedFiles.emplace(damaged.st_dev, damaged.st_ino).second) {
-            std::fprintf(stderr, "larkspur: the registry %s could not be read (%s); going on without it\n",
-                         path.c_str(), reason.c_str());
+        } else {
+            ReportUnreplaceable(path, damaged, reason);
         }
     }
     ::flock(folder, LOCK_UN);
@@ -189,16 +299,17 @@ bool ReplaceDamagedFile(RegistryStore store, const std::filesystem::path& path, 
 Acquired Acquire(RegistryStore store, StoreUse use, int attemptsLeft) {
     const std::filesystem::path path = RegistryStorePath(store);
     OpenStoreFile& open = g_openStores[static_cast<int>(store)];
+    int& refusal = g_writeRefusals[static_cast<int>(store)];
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT) {
             return {nullptr, false, ErrnoToWin32(errno)};
         }
-        const bool writable = CanWriteFolderOf(path);
+        refusal = FolderWriteRefusal(path);
         if (use == StoreUse::Read) {
-            return EmptyStore(writable);
+            return EmptyStore(refusal == 0);
         }
-        if (!writable) {
+        if (refusal != 0) {
             return {nullptr, false, ERROR_ACCESS_DENIED};
         }
         if (const LONG created = CreateStoreFile(store, path);
@@ -208,30 +319,48 @@ Acquired Acquire(RegistryStore store, StoreUse use, int attemptsLeft) {
         return Acquire(store, use, attemptsLeft - 1);
     }
 
-    if (open.database != nullptr && open.path == path.native() && open.device == status.st_dev &&
-        open.inode == status.st_ino && open.owner == getpid()) {
+    if (open.database != nullptr && open.reusable && open.path == path.native() &&
+        open.device == status.st_dev && open.inode == status.st_ino && open.owner == getpid()) {
+        refusal = 0;
         return {open.database.get(), open.writable, ERROR_SUCCESS};
     }
     Release(open.database, open.owner);
-    const bool writable = CanWrite(path);
-    auto database = OpenConnection(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
-    if (database == nullptr) {
-        return {nullptr, false, ERROR_ACCESS_DENIED};
-    }
-    std::string reason;
-    const LONG checked = database->CheckSchema(reason);
-    if (checked == ERROR_BADDB) {
-        database.reset();
-        if (attemptsLeft > 0 && ReplaceDamagedFile(store, path, status, reason)) {
-            return Acquire(store, use, attemptsLeft - 1);
+    refusal = WriteRefusal(path);
+    LONG failure = ERROR_ACCESS_DENIED;
+    for (const OpenMode mode : {OpenMode::ReadWrite, OpenMode::ReadOnly, OpenMode::Immutable}) {
+        if (mode == OpenMode::ReadWrite && refusal != 0) {
+            continue;
         }
-        return EmptyStore(false);
+        auto database = OpenStore(path, mode);
+        if (database == nullptr) {
+            continue;
+        }
+        std::string reason;
+        const LONG checked = database->CheckSchema(reason);
+        if (checked == ERROR_SUCCESS) {
+            const bool writable = mode == OpenMode::ReadWrite;
+            open = {path.native(), status.st_dev, status.st_ino,      getpid(),
+                    writable,      writable,      std::move(database)};
+            return {open.database.get(), writable, ERROR_SUCCESS, mode != OpenMode::Immutable};
+        }
+        if (checked == ERROR_BADDB && mode != OpenMode::Immutable) {
+            database.reset();
+            if (attemptsLeft > 0 && ReplaceDamagedFile(store, path, status, reason)) {
+                return Acquire(store, use, attemptsLeft - 1);
+            }
+            return EmptyStore(false);
+        }
+        if (checked == ERROR_BADDB) {
+            ReportUnreplaceable(path, status, reason);
+            return EmptyStore(false);
+        }
+        if (mode == OpenMode::ReadWrite) {
+            // Typically the log's shared-memory file could not be made beside the store.
+            refusal = database->SystemError() != 0 ? database->SystemError() : EIO;
+        }
+        failure = checked;
     }
-    if (checked != ERROR_SUCCESS) {
-        return {nullptr, false, checked};
-    }
-    open = {path.native(), status.st_dev, status.st_ino, getpid(), writable, std::move(database)};
-    return {open.database.get(), open.writable, ERROR_SUCCESS};
+    return {nullptr, false, failure};
 }
 
 // Drops the connection to a file found damaged during an operation and replaces the file.
@@ -271,9 +400,15 @@ LONG RunOnRegistryStore(RegistryStore store, StoreUse use,
             return ERROR_ACCESS_DENIED;
         }
         result = operation(*acquired.database, acquired.writable);
-        if (result == ERROR_BADDB && acquired.database != g_emptyStore.get()) {
+        if (result == ERROR_BADDB && acquired.mayReplace) {
             RecoverFrom(store);
         }
     }
     return result;
+}
+
+std::string RegistryStoreWriteRefusal(RegistryStore store) {
+    const std::lock_guard lock(g_mutex);
+    const int refusal = g_writeRefusals[static_cast<int>(store)];
+    return refusal == 0 ? std::string() : RegistryStorePath(store).string() + ": " + std::strerror(refusal);
 }

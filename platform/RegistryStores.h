@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 enum class RegistryStore {
     User,   // HKEY_CURRENT_USER, with the per-user classes
@@ -28,3 +29,7 @@ std::filesystem::path RegistryStorePath(RegistryStore store);
 // and the operation runs once more.
 LONG RunOnRegistryStore(RegistryStore store, StoreUse use,
                         const std::function<LONG(RegistryDatabase& database, bool writable)>& operation);
+
+// Why the last call on the store could not have written it, naming the file ("PATH: Read-only
+// file system"); empty when it could. A store that cannot be written is still read.
+std::string RegistryStoreWriteRefusal(RegistryStore store);

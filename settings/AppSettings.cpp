@@ -32,7 +32,9 @@ void RemoveStartupEntry() {
 void AppSettings::LoadSettings() {
     try {
         CRegistryKey key;
-        if (!key.Create(HKEY_CURRENT_USER, kSettingsKey)) {
+        // Create asks for write access too; a store that cannot be written (a read-only or full
+        // folder) refuses it, and its values are then read through a key opened for reading.
+        if (!key.Create(HKEY_CURRENT_USER, kSettingsKey) && !key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
             return;
         }
         key.ReadNumber("iWavLoc", iWavLoc);

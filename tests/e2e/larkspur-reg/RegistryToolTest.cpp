@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedXdgEnvironment.h"
+#include "tests/support/TmpfsMount.h"
 
 #include <cctype>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/mount.h>
 #include <vector>
 
 namespace {
@@ -254,6 +256,39 @@ TEST_F(RegistryToolTest, ConverterTakesItsDefaultFolderFromTheSettings) {
     const ProgramRun beside = RunProgram(LARKSPUR_CONVERT_BINARY, {source.string()});
     EXPECT_EQ(beside.status, 0) << beside.err;
     EXPECT_TRUE(fs::exists(environment_.Root() / "song.wav"));
+}
+
+// The issue seen with a read-only configuration folder: the settings went unread, so the WAV
+// file went beside the MP3 file, and the tool said only "access denied".
+TEST_F(RegistryToolTest, OnAReadOnlyFileSystemTheSettingsAreUsedAndAChangeIsRefusedWithTheReason) {
+    const fs::path source = environment_.Root() / "song.mp3";
+    fs::copy_file(fs::path(LARKSPUR_FIXTURES_DIR) / "cbr-stereo.mp3", source);
+    const fs::path stored = environment_.Root() / "stored folder";
+    const fs::path folder = environment_.UserRegistry().parent_path();
+    fs::create_directories(folder);
+    TmpfsMount mount(folder.string(), "size=1m");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << mount.Why();
+    }
+    ASSERT_EQ(Tool({"set", "HKCU\\SoftWare\\Larkspur\\Larkspur", "iWavLoc", "1"}).status, 0);
+    ASSERT_EQ(Tool({"set", "HKCU\\SoftWare\\Larkspur\\Larkspur", "sWavLoc", stored.string()}).status, 0);
+    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+
+    const ProgramRun query = Tool({"query", "HKCU\\SoftWare\\Larkspur\\Larkspur", "sWavLoc"});
+    EXPECT_EQ(query.status, 0) << query.err;
+    EXPECT_EQ(query.out, stored.string() + "\n");
+
+    const ProgramRun set = Tool({"set", "HKCU\\SoftWare\\Larkspur\\Larkspur", "sWavLoc", "/elsewhere"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(
+        set.err.find("access denied (" + environment_.UserRegistry().string() + ": Read-only file system)"),
+        std::string::npos)
+        << set.err;
+
+    const ProgramRun converted = RunProgram(LARKSPUR_CONVERT_BINARY, {source.string()});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_TRUE(fs::exists(stored / "song.wav"));
+    EXPECT_FALSE(fs::exists(environment_.Root() / "song.wav"));
 }
 
 } // namespace

@@ -1,0 +1,256 @@
+// The user's registry store where it cannot be written: a read-only folder or file system and a
+// full disk still give the stored values, and refuse changes saying why; a store made on a nearly
+// full disk is either complete or not there at all.
+#include "platform/Registry.h"
+#include "tests/support/ScopedXdgEnvironment.h"
+#include "tests/support/TmpfsMount.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSettingsKey[] = "Software\\Larkspur\\Larkspur";
+constexpr uid_t kNobody = 65534;
+
+LONG SetText(const char* name, const std::string& text) {
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                                  nullptr, &key, nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                static_cast<DWORD>(text.size() + 1));
+        RegCloseKey(key);
+    }
+    return result;
+}
+
+LONG QueryText(const char* name, std::string& text) {
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key);
+    if (result == ERROR_SUCCESS) {
+        char buffer[256] = {};
+        DWORD size = sizeof buffer - 1;
+        result = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
+        text = buffer;
+        RegCloseKey(key);
+    }
+    return result;
+}
+
+// Runs `body` in a child process, as `uid` when given, and returns its exit status. The child
+// ends with exit(), so its database connections close as in a program that ends normally.
+template <typename Body>
+int InChild(Body body, std::optional<uid_t> uid = std::nullopt) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (uid && (setgid(*uid) != 0 || setuid(*uid) != 0)) {
+            std::_Exit(100);
+        }
+        std::exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Fills the file system that holds `folder` until `spare` bytes (rounded to pages) are left.
+void FillLeaving(const fs::path& folder, std::size_t spare) {
+    const fs::path filler = folder / "filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    static const char kPage[4096] = {};
+    std::size_t written = 0;
+    for (ssize_t count; (count = ::write(fd, kPage, sizeof kPage)) > 0;) {
+        written += static_cast<std::size_t>(count);
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(written > spare ? written - spare : 0)), 0);
+    ::close(fd);
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+enum class Unwritable { ReadOnlyFolder, ReadOnlyFileSystem, FullDisk };
+
+struct UnwritableCase {
+    const char* name;
+    Unwritable kind;
+    const char* reason; // how the refusal ends
+};
+
+class UnwritableStore : public testing::TestWithParam<UnwritableCase> {
+protected:
+    void SetUp() override {
+        fs::create_directories(m_folder);
+        if (GetParam().kind == Unwritable::ReadOnlyFolder) {
+            // Root may write anything, so the store belongs to nobody and is used as nobody.
+            if (geteuid() == 0) {
+                m_user = kNobody;
+                fs::permissions(m_environment.Root(), fs::perms(0755));
+                for (const fs::path& path : {m_environment.ConfigHome(), m_folder}) {
+                    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+                }
+            }
+            return;
+        }
+        m_mount.emplace(m_folder.string(), "size=1m");
+        if (!m_mount->Mounted()) {
+            GTEST_SKIP() << m_mount->Why();
+        }
+        if (geteuid() == 0) {
+            ::chmod(m_folder.c_str(), 0700);
+        }
+    }
+
+    void MakeUnwritable() {
+        switch (GetParam().kind) {
+        case Unwritable::ReadOnlyFolder:
+            fs::permissions(m_folder, fs::perms(0555));
+            break;
+        case Unwritable::ReadOnlyFileSystem:
+            ASSERT_EQ(::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+            break;
+        case Unwritable::FullDisk:
+            FillLeaving(m_folder, 0);
+            break;
+        }
+    }
+
+    void MakeWritable() {
+        switch (GetParam().kind) {
+        case Unwritable::ReadOnlyFolder:
+            fs::permissions(m_folder, fs::perms(0700));
+            break;
+        case Unwritable::ReadOnlyFileSystem:
+            ASSERT_EQ(::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0);
+            break;
+        case Unwritable::FullDisk:
+            fs::remove(m_folder / "filler");
+            break;
+        }
+    }
+
+    ScopedXdgEnvironment m_environment;
+    fs::path m_folder = m_environment.UserRegistry().parent_path();
+    std::optional<TmpfsMount> m_mount;
+    std::optional<uid_t> m_user;
+};
+
+TEST_P(UnwritableStore, IsStillReadAndRefusesChangesSayingWhy) {
+    ASSERT_EQ(InChild([] { return SetText("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 1; }, m_user), 0);
+    // A store in write-ahead-log mode that nobody has open has no log files beside it.
+    ASSERT_EQ(Names(m_folder), std::set<std::string>{"registry.sqlite3"});
+    MakeUnwritable();
+
+    const std::string reason = GetParam().reason;
+    const int status = InChild(
+        [&reason] {
+            std::string text;
+            if (QueryText("sWavLoc", text) != ERROR_SUCCESS || text != "/music/wav") {
+                return 1;
+            }
+            if (SetText("sWavLoc", "/elsewhere") == ERROR_SUCCESS || SetText("New", "x") == ERROR_SUCCESS) {
+                return 2;
+            }
+            const std::string refusal = RegistryWriteRefusal(HKEY_CURRENT_USER);
+            if (refusal.find("registry.sqlite3: ") == std::string::npos || !refusal.ends_with(reason)) {
+                return 3;
+            }
+            return QueryText("sWavLoc", text) == ERROR_SUCCESS && text == "/music/wav" ? 0 : 4;
+        },
+        m_user);
+    MakeWritable();
+    EXPECT_EQ(status, 0) << "1: not read, 2: a change was reported as saved, 3: no reason, 4: lost";
+
+    // Writable again, the same store takes changes: it was neither damaged nor replaced.
+    EXPECT_EQ(InChild(
+                  [] {
+                      std::string text;
+                      return SetText("New", "x") == ERROR_SUCCESS &&
+                                     QueryText("sWavLoc", text) == ERROR_SUCCESS && text == "/music/wav" &&
+                                     RegistryWriteRefusal(HKEY_CURRENT_USER).empty()
+                                 ? 0
+                                 : 1;
+                  },
+                  m_user),
+              0);
+    std::set<std::string> names = Names(m_folder);
+    EXPECT_FALSE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.find(".broken-") != std::string::npos;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnwritableStore,
+    testing::Values(UnwritableCase{"ReadOnlyFolder", Unwritable::ReadOnlyFolder, "Permission denied"},
+                    UnwritableCase{"ReadOnlyFileSystem", Unwritable::ReadOnlyFileSystem,
+                                   "Read-only file system"},
+                    UnwritableCase{"FullDisk", Unwritable::FullDisk, "No space left on device"}),
+    [](const testing::TestParamInfo<UnwritableCase>& param) { return std::string(param.param.name); });
+
+// Every amount of free space from none to plenty: the first change either makes a complete store
+// or leaves nothing behind, neither a half-made file nor a log, a temporary file or a folder.
+TEST(RegistryStoreCreation, OnANearlyFullDiskGivesACompleteStoreOrNothing) {
+    ScopedXdgEnvironment environment;
+    const fs::path config = environment.ConfigHome();
+    TmpfsMount mount(config.string(), "size=256k");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << mount.Why();
+    }
+    const fs::path folder = config / "larkspur";
+    int failures = 0;
+    int successes = 0;
+    for (std::size_t spare = 0; spare <= 96 * 1024; spare += 4096) {
+        SCOPED_TRACE("free bytes: " + std::to_string(spare));
+        fs::remove_all(folder);
+        FillLeaving(config, spare);
+        const bool saved =
+            InChild([] { return SetText("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 1; }) == 0;
+        fs::remove(config / "filler");
+        if (!fs::exists(folder / "registry.sqlite3")) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(Names(config), std::set<std::string>{}) << "left behind by a failed creation";
+            ++failures;
+            continue;
+        }
+        // The store there is whole: it reads, and it takes the change that may have failed.
+        EXPECT_EQ(InChild([saved] {
+                      std::string text;
+                      const LONG read = QueryText("sWavLoc", text);
+                      if (saved ? read != ERROR_SUCCESS || text != "/music/wav"
+                                : read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND) {
+                          return 1;
+                      }
+                      return SetText("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 2;
+                  }),
+                  0);
+        for (const std::string& name : Names(folder)) {
+            EXPECT_TRUE(name.starts_with("registry.sqlite3") && name.find(".new-") == std::string::npos &&
+                        name.find(".broken-") == std::string::npos)
+                << name;
+        }
+        ++(saved ? successes : failures);
+    }
+    EXPECT_GT(failures, 0) << "the disk was never too full";
+    EXPECT_GT(successes, 0) << "the disk was never free enough";
+}
+
+} // namespace
