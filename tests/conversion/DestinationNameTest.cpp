@@ -1,6 +1,6 @@
 #include "conversion/DestinationName.h"
 
-#include "text/MultiByteText.h"
+#include "tests/support/DoubleByteRule.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -40,16 +40,11 @@ TEST(DestinationName, ReplacesTheFileNamesExtensionOrGoesToTheFolder) {
     }
 }
 
-std::size_t DoubleByteRule(const char* text, std::size_t /*available*/) {
-    return static_cast<unsigned char>(*text) >= 0x81 ? 2 : 1;
-}
-
 TEST(DestinationName, SeparatorsInsideDoubleByteCharactersDoNotCount) {
-    mbtext::SetCharLengthRuleForTesting(DoubleByteRule);
+    const ScopedDoubleByteRule doubleByte;
     // "\x81." and "\x82/" are single characters.
     EXPECT_EQ(DestinationForSource("/m/a\x81.", 0, ""), "/m/a\x81..wav");
     EXPECT_EQ(DestinationForSource("/m/x\x82/y.mp3", 1, "/w"), "/w/x\x82/y.wav");
-    mbtext::SetCharLengthRuleForTesting(nullptr);
 }
 
 TEST(DestinationName, UniqueDestinationNumbersTakenNames) {

@@ -1,5 +1,7 @@
 #include "text/MultiByteText.h"
 
+#include "tests/support/DoubleByteRule.h"
+
 #include <clocale>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -9,10 +11,6 @@ namespace {
 
 // "\x81\x5C" and "\x81\x7C" are GBK characters whose second byte is '\' and '|'.
 constexpr char kPathWithTrailBackslash[] = "a\x81\\b\\c";
-
-std::size_t DoubleByteRule(const char* text, std::size_t) {
-    return static_cast<unsigned char>(*text) >= 0x81 && static_cast<unsigned char>(*text) <= 0xFE ? 2 : 1;
-}
 
 void ExpectDoubleByteSearches() {
     EXPECT_EQ(mbtext::FindFirst(kPathWithTrailBackslash, '\\'), 4U);
@@ -38,9 +36,8 @@ TEST(MultiByteText, ByteSearchesInUtf8AndTheCLocale) {
 }
 
 TEST(MultiByteText, DoubleByteRuleForTesting) {
-    mbtext::SetCharLengthRuleForTesting(DoubleByteRule);
+    const ScopedDoubleByteRule doubleByte;
     ExpectDoubleByteSearches();
-    mbtext::SetCharLengthRuleForTesting(nullptr);
 }
 
 TEST(MultiByteText, RealDoubleByteLocale) {

@@ -1,6 +1,6 @@
 #include "text/TextOperations.h"
 
-#include "text/MultiByteText.h"
+#include "tests/support/DoubleByteRule.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -10,18 +10,6 @@ namespace {
 
 // A double-byte rule like GBK's: a byte from 0x81 up starts a two-byte character, whose second
 // byte may be any value, here even '"' or '/'.
-std::size_t DoubleByteRule(const char* text, std::size_t /*available*/) {
-    return static_cast<unsigned char>(*text) >= 0x81 ? 2 : 1;
-}
-
-class DoubleByteLocale {
-public:
-    DoubleByteLocale() { mbtext::SetCharLengthRuleForTesting(DoubleByteRule); }
-    ~DoubleByteLocale() { mbtext::SetCharLengthRuleForTesting(nullptr); }
-    DoubleByteLocale(const DoubleByteLocale&) = delete;
-    DoubleByteLocale& operator=(const DoubleByteLocale&) = delete;
-};
-
 struct TextCase {
     const char* input;
     char ch;
@@ -81,7 +69,7 @@ TEST(TextOperations, StripQuotesRemovesOuterQuotesAndKeepsInnerOnes) {
 }
 
 TEST(TextOperations, DoubleByteCharactersEndingInAQuoteStayWhole) {
-    const DoubleByteLocale locale;
+    const ScopedDoubleByteRule doubleByte;
     // "\x81\"" is one character whose second byte equals '"'.
     std::string trimmed = "ab\x81\"";
     EXPECT_STREQ(TrimTrailingChar(trimmed.data(), '"'), "ab\x81\"");

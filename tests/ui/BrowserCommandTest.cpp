@@ -1,6 +1,6 @@
 #include "ui/BrowserCommand.h"
 
-#include "text/MultiByteText.h"
+#include "tests/support/DoubleByteRule.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -47,15 +47,10 @@ TEST(SplitCommandWordsTest, QuotesGroupAndAreRemoved) {
 }
 
 // In a double-byte character set a trail byte may equal '%' or '"'; it must not be taken for one.
-std::size_t DoubleByteRule(const char* text, std::size_t available) {
-    return (static_cast<unsigned char>(*text) >= 0x81 && available >= 2) ? 2 : 1;
-}
-
 TEST(BrowserArgumentsDoubleByteTest, TrailBytesAreNeitherPlaceholderNorQuote) {
-    mbtext::SetCharLengthRuleForTesting(DoubleByteRule);
+    const ScopedDoubleByteRule doubleByte;
     EXPECT_EQ(BrowserArguments("/opt/\x81%1 -a %1", "u"), (Words{"/opt/\x81%1", "-a", "u"}));
     EXPECT_EQ(BrowserArguments("/opt/\x81\" -b", "u"), (Words{"/opt/\x81\"", "-b", "u"}));
-    mbtext::SetCharLengthRuleForTesting(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "util/Tokenizer.h"
 
-#include "text/MultiByteText.h"
+#include "tests/support/DoubleByteRule.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -101,17 +101,12 @@ TEST(Tokenizer, MaximumBelowCapacityLimitsTheSlots) {
 }
 
 // Bytes 0x81 to 0xFE start a two-byte character, as in GBK and Big5.
-std::size_t DoubleByteRule(const char* text, std::size_t) {
-    return static_cast<unsigned char>(*text) >= 0x81 && static_cast<unsigned char>(*text) <= 0xFE ? 2 : 1;
-}
-
 TEST(Tokenizer, DoubleByteCharacterEndingInTheDelimiterByteStaysWhole) {
-    mbtext::SetCharLengthRuleForTesting(DoubleByteRule);
+    const ScopedDoubleByteRule doubleByte;
     CTokenizer tokenizer("\\");
     const int count = tokenizer.Split("C:\\\x95\\\x81|\\dir", nullptr);
     const std::string first = tokenizer.GetItem(1);
     const std::string second = tokenizer.GetItem(2);
-    mbtext::SetCharLengthRuleForTesting(nullptr);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(first, "\x95\\\x81|");
     EXPECT_EQ(second, "dir");
