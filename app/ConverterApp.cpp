@@ -4,6 +4,7 @@
 #include "app/HandOffReader.h"
 #include "app/HandOffSender.h"
 #include "app/ShellIntegration.h"
+#include "app/StopSignals.h"
 #include "app/UserManual.h"
 #include "platform/ModuleFileName.h"
 #include "res/StringTable.h"
@@ -105,6 +106,8 @@ void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
 
     m_pMainDlg = std::make_unique<CConverterDlg>(*this);
     m_pMainDlg->Create();
+    // Log-out, shutdown or `kill` end the program as Exit does, with every WAV file complete.
+    WatchStopSignals(*m_pMainDlg, [this] { m_pMainDlg->PostMessage(WM_COMMAND, ID_EXIT, 0); });
     m_mainWindowSink = std::make_unique<MainWindowSink>(*m_pMainDlg);
     if (lock.IsLocked()) {
         m_hMainWnd = CreateWindowEntry(MainWindowCaption(), *m_mainWindowSink);

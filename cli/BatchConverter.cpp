@@ -223,6 +223,9 @@ BatchOutcome ConvertBatch(const std::vector<Mp3Source>& sources, const Destinati
             } else if (slot->job.m_bAbort == 0) {
                 ++outcome.converted;
             }
+            if (slot->failure.empty() && slot->job.m_nSkippedBytes != 0) {
+                reporter.DamageSkipped(slot->job.m_strSource, slot->job.m_nSkippedBytes);
+            }
         }
         reporter.ShowRunning(RunningJobs(slots));
     }

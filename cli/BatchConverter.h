@@ -5,6 +5,7 @@
 #include "conversion/FolderWalk.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ public:
     virtual void JobFailed(const std::string& source, const std::string& text) = 0;
     // The job was not run: its WAV file exists and existing files are kept.
     virtual void JobSkipped(const std::string& source, const std::string& destination) = 0;
+    // The file was converted, but `bytes` of damaged data inside it were skipped.
+    virtual void DamageSkipped(const std::string& source, std::uint64_t bytes) = 0;
     // The batch was interrupted: the running workers have just been asked to stop.
     virtual void Stopping() = 0;
     // The jobs now running, in the order they started; called a few times a second.

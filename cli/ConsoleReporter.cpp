@@ -53,6 +53,17 @@ void ConsoleReporter::FolderWithoutMp3(const std::string& folder) {
     m_errors.Show("no MP3 file in this folder", 0, folder);
 }
 
+void ConsoleReporter::DamageSkipped(const std::string& source, std::uint64_t bytes) {
+    if (!m_quiet) {
+        ClearProgress();
+        m_errors.Show(DamageText(bytes), 0, source);
+    }
+}
+
+std::string ConsoleReporter::DamageText(std::uint64_t bytes) {
+    return "damaged data skipped (" + std::to_string(bytes) + (bytes == 1 ? " byte)" : " bytes)");
+}
+
 void ConsoleReporter::Stopping() {
     if (!m_quiet) {
         ClearProgress();

@@ -18,6 +18,8 @@ public:
     void JobSkipped(const std::string& source, const std::string& destination) override;
     // A line on standard error: a given folder holds no MP3 file.
     void FolderWithoutMp3(const std::string& folder);
+    // Unless quiet: a line on standard error naming the file and the bytes skipped.
+    void DamageSkipped(const std::string& source, std::uint64_t bytes) override;
     // Unless quiet: a line on standard error saying that the running conversions are stopping.
     void Stopping() override;
     void ShowRunning(const std::vector<RunningJob>& running) override;
@@ -28,6 +30,8 @@ public:
     static std::string ProgressLine(const RunningJob& job, std::size_t columns);
     static std::string SummaryLine(const BatchOutcome& outcome, std::size_t total);
     static std::string SkippedLine(const std::string& source, const std::string& destination);
+    // What DamageSkipped says about the file.
+    static std::string DamageText(std::uint64_t bytes);
 
 private:
     void ClearProgress();

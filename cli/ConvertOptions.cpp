@@ -111,9 +111,10 @@ std::string ConvertUsageText(const std::string& program) {
            "  --version         show the version\n"
            "\n"
            "Two files that would get the same WAV name are told apart as \"name (2).wav\", ...\n"
-           "Without -n an existing WAV file of that name is overwritten.\n"
+           "Without -n an existing WAV file of that name is replaced once the new one is\n"
+           "complete.\n"
            "\n"
            "Exit status: 0 when every file was converted or skipped, 1 when any failed or a\n"
-           "given FOLDER holds no MP3 file, 2 for a usage error, 130 when interrupted (the\n"
-           "files written so far stay valid).\n";
+           "given FOLDER holds no MP3 file, 2 for a usage error, 128 + the signal's number\n"
+           "when stopped by SIGINT, SIGHUP or SIGTERM (the files written so far stay valid).\n";
 }

@@ -5,11 +5,14 @@
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-void OnInterrupt(int /*signal*/) {
-    g_interrupted.store(true);
+constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
+
+void OnInterrupt(int signal) {
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal);
 }
 
 } // namespace
@@ -18,11 +21,18 @@ void InstallInterruptHandler() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    // Reads and writes of the workers go on undisturbed; the next SIGINT has its default effect.
+    // Reads and writes of the workers go on undisturbed; the next such signal has its default
+    // effect.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : kStopSignals) {
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 bool InterruptRequested() {
-    return g_interrupted.load();
+    return g_signal.load() != 0;
+}
+
+int InterruptSignal() {
+    return g_signal.load();
 }

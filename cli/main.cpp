@@ -18,7 +18,8 @@ namespace {
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
+// Stopped by a signal: 128 + its number, as a shell reports a program that a signal ended.
+constexpr int kExitSignalBase = 128;
 
 constexpr const char* kProgram = "larkspur-convert";
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         options.maxRunning != 0 ? options.maxRunning : ProcessorCount(), reporter, InterruptRequested);
     reporter.Summarize(outcome, sources.size());
     if (outcome.interrupted) {
-        return kExitInterrupted;
+        return kExitSignalBase + InterruptSignal();
     }
     return outcome.failed > 0 || folderWithoutMp3 ? kExitFailed : kExitConverted;
 }

@@ -28,6 +28,8 @@ struct ConversionJob {
     std::string m_strDest;
     std::atomic<int> m_bAbort{0};
     std::atomic<int> m_bDone{0};
+    // Bytes of damaged data that the conversion skipped; written by the worker before it ends.
+    std::atomic<std::uint64_t> m_nSkippedBytes{0};
 
     // Held by the worker while it creates, closes or deletes its decoder and while it makes its
     // last writes (done, no thread); held by the UI thread while it reads progress, decides to

@@ -94,6 +94,9 @@ void Convert(ConversionJob& job) {
         rc = decoder_play(decoder);
     } while (PlayGoesOn(rc) && job.m_bAbort == 0);
 
+    std::uint64_t skipped = 0;
+    decoder_get_state(decoder, XA_STATE_SKIPPED_BYTES, &skipped);
+    job.m_nSkippedBytes = skipped;
     decoder_output_set_control(decoder, nullptr, XA_DECODER_CONTROL_DRAIN);
     int completed = XA_SUCCESS;
     {

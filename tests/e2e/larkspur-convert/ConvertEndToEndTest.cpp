@@ -1,12 +1,14 @@
 #include "cli/ConsoleReporter.h"
 #include "cli/ConvertOptions.h"
 #include "decoder/StagedOutputFile.h"
+#include "decoder/WavHeader.h"
 #include "decoder/decoder.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/HeldInput.h"
 #include "tests/support/LongMp3.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -243,6 +245,29 @@ TEST_F(ConvertEndToEnd, UsageErrorsHelpAndVersion) {
     }
 }
 
+// 1100 zero bytes in the middle: more than libmpg123 searches by default before giving up.
+TEST_F(ConvertEndToEnd, DamagedDataIsSkippedAndSaidAndTheFileCountsAsConverted) {
+    std::string bytes = ReadFileContents(kFixture);
+    bytes.replace(bytes.size() / 2, 1100, std::string(1100, '\0'));
+    const std::string damaged = (m_temp.Path() / "damaged.mp3").string();
+    WriteFileContents(damaged, bytes);
+
+    const ChildResult result = RunChild({kConverter, damaged});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("1 of 1 file converted."), std::string::npos) << result.out;
+    const std::string prefix = "larkspur-convert: " + damaged + ": damaged data skipped (";
+    ASSERT_TRUE(result.err.starts_with(prefix) && result.err.ends_with(" bytes)\n")) << result.err;
+    const long skipped = std::stol(result.err.substr(prefix.size()));
+    EXPECT_NEAR(skipped, 1100, 2 * 418) << "about the damaged part, give or take the frames it cut";
+    const auto layout = ReadWavLayout((m_temp.Path() / "damaged.wav").string());
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_GT(layout->SampleFrames(), 44100u * 5 / 2) << "the audio after the damage is there";
+
+    const ChildResult quiet = RunChild({kConverter, "-q", damaged});
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_EQ(quiet.err, "") << "-q prints only errors";
+}
+
 TEST_F(ConvertEndToEnd, OutputFolderIsCreatedAndSameNamesAreToldApart) {
     const fs::path music = m_temp.Path() / "music";
     fs::create_directories(music / "live");
@@ -282,58 +307,8 @@ TEST_F(ConvertEndToEnd, ASourceIsNeverOverwrittenByItsOwnConversion) {
 // The first input is a pipe the test holds open: it converts only as far as the test feeds it.
 class ConvertWithHeldInput : public ConvertEndToEnd {
 protected:
-    void SetUp() override {
-        m_pipe = (m_temp.Path() / "held.mp3").string();
-        ASSERT_EQ(mkfifo(m_pipe.c_str(), 0600), 0);
-        // Read and write, so the pipe has a writer from the start and the converter's reads wait.
-        m_writer = open(m_pipe.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-        ASSERT_GE(m_writer, 0);
-        m_previousHandler = std::signal(SIGPIPE, SIG_IGN);
-    }
-    void TearDown() override {
-        if (m_writer >= 0) {
-            close(m_writer);
-        }
-        std::signal(SIGPIPE, m_previousHandler);
-    }
-    // Writes all of `bytes` as the converter reads them; fails when it stops reading for long.
-    void Feed(const std::string& bytes) {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const ssize_t written = write(m_writer, bytes.data() + at, bytes.size() - at);
-            if (written > 0) {
-                at += static_cast<std::size_t>(written);
-                continue;
-            }
-            ASSERT_EQ(errno, EAGAIN);
-            pollfd room{m_writer, POLLOUT, 0};
-            ASSERT_EQ(poll(&room, 1, 30000), 1) << "the converter stopped reading";
-        }
-    }
-    // Feeds `bytes` from another thread as the converter reads them, until all is written or
-    // the returned stop flag is set; then ends the input.
-    std::thread FeedInBackground(std::string bytes, const std::atomic<bool>& stop) {
-        const int writer = std::exchange(m_writer, -1);
-        return std::thread([writer, bytes = std::move(bytes), &stop] {
-            for (std::size_t at = 0; at < bytes.size() && !stop;) {
-                const ssize_t written = write(writer, bytes.data() + at, bytes.size() - at);
-                if (written > 0) {
-                    at += static_cast<std::size_t>(written);
-                    continue;
-                }
-                pollfd room{writer, POLLOUT, 0};
-                poll(&room, 1, 100);
-            }
-            close(writer);
-        });
-    }
-    void EndInput() {
-        close(m_writer);
-        m_writer = -1;
-    }
-
-    std::string m_pipe;
-    int m_writer = -1;
-    void (*m_previousHandler)(int) = nullptr;
+    HeldInput m_held{(m_temp.Path() / "held.mp3").string()};
+    const std::string& m_pipe = m_held.Path();
 };
 
 TEST_F(ConvertWithHeldInput, OneJobAtATimeRunsInArgumentOrder) {
@@ -344,8 +319,8 @@ TEST_F(ConvertWithHeldInput, OneJobAtATimeRunsInArgumentOrder) {
 
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(fs::exists(secondWav)) << "the second file waits for the first";
-    Feed(ReadFileContents(kFixture));
-    EndInput();
+    ASSERT_TRUE(m_held.Feed(ReadFileContents(kFixture))) << "the converter stopped reading";
+    m_held.End();
     const ChildResult result = converter.Wait();
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(ReadWavLayout(secondWav).has_value());
@@ -358,7 +333,7 @@ TEST_F(ConvertWithHeldInput, SeveralJobsRunAtOnce) {
     ChildProcess converter({kConverter, "-j", "2", m_pipe, second});
     EXPECT_TRUE(
         Eventually([&] { return ReadWavLayout((m_temp.Path() / "second.wav").string()).has_value(); }));
-    EndInput();
+    m_held.End();
     EXPECT_EQ(converter.Wait().exitStatus, 1) << "an empty held input is no MPEG file";
 }
 
@@ -370,7 +345,7 @@ TEST_F(ConvertWithHeldInput, InterruptStopsAfterTheCurrentStepWithAValidFile) {
     const std::string mp3 = ReadFileContents(longMp3);
     const std::string wav = (m_temp.Path() / "held.wav").string();
     ChildProcess converter({kConverter, m_pipe});
-    Feed(mp3.substr(0, mp3.size() / 3));
+    ASSERT_TRUE(m_held.Feed(mp3.substr(0, mp3.size() / 3))) << "the converter stopped reading";
     // Written under its staging name until it is complete.
     const std::string staging = StagingPathFor(wav);
     ASSERT_TRUE(Eventually([&] { return fs::exists(staging) && fs::file_size(staging) > 44; }));
@@ -378,11 +353,8 @@ TEST_F(ConvertWithHeldInput, InterruptStopsAfterTheCurrentStepWithAValidFile) {
     const std::string stopping = "larkspur-convert: interrupted; stopping after the current step\n";
     ASSERT_TRUE(converter.WaitForError(stopping));
     // The step in progress waits for input; the converter then reads only what it still needs.
-    std::atomic<bool> stopFeeding{false};
-    std::thread feeder = FeedInBackground(mp3.substr(mp3.size() / 3), stopFeeding);
+    m_held.FeedInBackground(mp3.substr(mp3.size() / 3));
     const ChildResult result = converter.Wait();
-    stopFeeding = true;
-    feeder.join();
 
     EXPECT_EQ(result.exitStatus, 130);
     EXPECT_EQ(result.err, stopping);
@@ -392,6 +364,78 @@ TEST_F(ConvertWithHeldInput, InterruptStopsAfterTheCurrentStepWithAValidFile) {
     EXPECT_GT(layout->SampleFrames(), 0u);
     EXPECT_LT(layout->SampleFrames(), 44100u * 15) << "stopped before the end";
 }
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    double fed;          // the part of the input fed before the signal
+    bool samplesWritten; // the first step's samples are on disk by then
+};
+
+void PrintTo(const SignalCase& signalCase, std::ostream* out) {
+    *out << signalCase.name;
+}
+
+class ConvertSignalled : public ConvertWithHeldInput, public testing::WithParamInterface<SignalCase> {};
+
+// A stop signal ends the conversion after its current step with a complete file in place; SIGKILL
+// leaves the staging file, whose header covers everything written a second before, and the next
+// conversion of the same file clears it away.
+TEST_P(ConvertSignalled, LeavesAValidHeader) {
+    const SignalCase& c = GetParam();
+    const std::string longMp3 = (m_temp.Path() / "long.mp3").string();
+    if (!MakeLongMp3(longMp3, 20)) {
+        GTEST_SKIP() << "sox and lame are needed to make a long input";
+    }
+    const std::string mp3 = ReadFileContents(longMp3);
+    const std::string wav = (m_temp.Path() / "held.wav").string();
+    const std::string staging = StagingPathFor(wav);
+    const auto fed = static_cast<std::size_t>(static_cast<double>(mp3.size()) * c.fed);
+    ChildProcess converter({kConverter, m_pipe});
+    ASSERT_TRUE(m_held.Feed(mp3.substr(0, fed))) << "the converter stopped reading";
+    // The converter has taken all it was given and waits for more.
+    ASSERT_TRUE(WaitUntilSteady(staging, c.samplesWritten ? kWavHeaderBytes + 1 : 0, 300ms));
+
+    if (c.signal == SIGKILL) {
+        std::this_thread::sleep_for(1s);
+        const auto written = fs::file_size(staging);
+        converter.SendSignal(SIGKILL);
+        const ChildResult result = converter.Wait();
+        EXPECT_EQ(result.signal, SIGKILL);
+        EXPECT_FALSE(fs::exists(wav));
+        const auto layout = ReadWavLayout(staging);
+        ASSERT_TRUE(layout.has_value()) << "the header does not cover the file";
+        EXPECT_EQ(layout->dataBytes + kWavHeaderBytes, written);
+        EXPECT_GT(layout->SampleFrames(), 0u);
+
+        const std::string copy = (m_temp.Path() / "copy" / "held.mp3").string();
+        fs::create_directory(m_temp.Path() / "copy");
+        fs::copy_file(longMp3, copy);
+        EXPECT_EQ(ChildProcess({kConverter, "-q", "-o", m_temp.Path().string(), copy}).Wait().exitStatus, 0);
+        EXPECT_FALSE(fs::exists(staging)) << "the leftover of the killed conversion stays";
+        EXPECT_TRUE(ReadWavLayout(wav).has_value());
+        return;
+    }
+    converter.SendSignal(c.signal);
+    ASSERT_TRUE(converter.WaitForError("interrupted; stopping after the current step"));
+    m_held.FeedInBackground(mp3.substr(fed));
+    const ChildResult result = converter.Wait();
+    EXPECT_EQ(result.exitStatus, 128 + c.signal) << result.err;
+    EXPECT_FALSE(fs::exists(staging));
+    const auto layout = ReadWavLayout(wav);
+    ASSERT_TRUE(layout.has_value()) << "no valid WAV file in place";
+    EXPECT_GT(layout->SampleFrames(), 0u);
+    EXPECT_LT(layout->SampleFrames(), 44100u * 19) << "stopped before the end";
+}
+
+// A step is 3 s of audio; 20 s of input. At a tenth the first step is still being decoded.
+const SignalCase kSignals[] = {
+    {"TermEarly", SIGTERM, 0.1, false},    {"TermLate", SIGTERM, 0.66, true}, {"HangUp", SIGHUP, 0.33, true},
+    {"KillAtAThird", SIGKILL, 0.33, true}, {"KillLate", SIGKILL, 0.66, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConvertSignalled, testing::ValuesIn(kSignals),
+                         [](const testing::TestParamInfo<SignalCase>& param) { return param.param.name; });
 
 // One line of a tree: "a/b.mp3" a copy of the fixture, "a/b.txt" a small text, "a/b/" a folder,
 // "a/link -> target" a symbolic link.

@@ -1,16 +1,21 @@
 // Runs the real program: first copies, second starts, "-unregister", many starts at once, and the
 // stand-in that keeps the program reachable until a notification area appears.
+#include "decoder/WavHeader.h"
 #include "platform/Window.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/HeldInput.h"
+#include "tests/support/LongMp3.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/WavFile.h"
 #include "util/RegistryKey.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -271,6 +276,51 @@ TEST_F(LarkspurProgram, WithNoCopyRunningAndNoDisplayAStartSaysSoAndFails) {
     EXPECT_NE(text.find("no display"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(SocketPath()));
 }
+
+// SIGTERM (log-out, shutdown) ends the program as Exit does: the running conversion stops after
+// its step and its file is put in place whole. SIGKILL leaves the staging file, whose header
+// covers everything written a second before.
+class LarkspurSignalled : public LarkspurProgram, public testing::WithParamInterface<int> {};
+
+TEST_P(LarkspurSignalled, LeavesAValidHeader) {
+    const int signal = GetParam();
+    const std::string longMp3 = (m_environment.Root() / "long.mp3").string();
+    if (!MakeLongMp3(longMp3, 20)) {
+        GTEST_SKIP() << "sox and lame are needed to make a long input";
+    }
+    const std::string mp3 = ReadFileContents(longMp3);
+    HeldInput held((Music() / "held.mp3").string());
+    const std::string wav = (Output() / "held.wav").string();
+    const std::string staging = (Output() / ".held.wav.larkspur-part").string();
+    StartFirstCopy({held.Path()});
+    ASSERT_TRUE(held.Feed(mp3.substr(0, mp3.size() / 3))) << "the program stopped reading";
+    ASSERT_TRUE(WaitUntilSteady(staging, kWavHeaderBytes + 1, 300ms)) << "no samples written";
+
+    if (signal == SIGKILL) {
+        std::this_thread::sleep_for(1s);
+        const auto written = fs::file_size(staging);
+        m_firstCopy->SendSignal(SIGKILL);
+        EXPECT_EQ(m_firstCopy->Wait(30s).signal, SIGKILL);
+        const auto layout = ReadWavLayout(staging);
+        ASSERT_TRUE(layout.has_value()) << "the header does not cover the file";
+        EXPECT_EQ(layout->dataBytes + kWavHeaderBytes, written);
+        EXPECT_FALSE(fs::exists(wav));
+        return;
+    }
+    m_firstCopy->SendSignal(signal);
+    held.FeedInBackground(mp3.substr(mp3.size() / 3));
+    EXPECT_EQ(m_firstCopy->WaitForExit(), 0) << "not ended as after Exit";
+    EXPECT_FALSE(fs::exists(staging));
+    const auto layout = ReadWavLayout(wav);
+    ASSERT_TRUE(layout.has_value()) << "no valid WAV file in place";
+    EXPECT_GT(layout->SampleFrames(), 0u);
+    EXPECT_LT(layout->SampleFrames(), 44100u * 19) << "stopped before the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LarkspurSignalled, testing::Values(SIGTERM, SIGKILL),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return param.param == SIGTERM ? "Term" : "Kill";
+                         });
 
 // Under a real X server: no notification area at first, so the stand-in shows; once one
 // appears, the stand-in goes. "-startup" from a later start shows and hides the window.
