@@ -22,6 +22,7 @@ int audio_output_module_register(XA_OutputModule* module) {
     if (module == nullptr) {
         return XA_ERROR_INVALID_PARAMETERS;
     }
-    *module = XA_OutputModule{AcceptsDeviceName, OpenDevice, nullptr, nullptr, nullptr, nullptr};
+    *module =
+        XA_OutputModule{AcceptsDeviceName, OpenDevice, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     return XA_SUCCESS;
 }

@@ -46,6 +46,7 @@ void CloseInput(Decoder& decoder) {
         return;
     }
     decoder.record.input.store(nullptr);
+    EndSegments(decoder);
     decoder.stream.Close();
     SelectedModule(decoder).close(decoder.inputState);
     decoder.inputState = nullptr;
@@ -91,6 +92,9 @@ int decoder_input_open(XA_DecoderInfo* record) {
         info.size.store(module.size(decoder->inputState));
         info.position.store(0);
         rc = OpenStream(*decoder);
+        if (rc == XA_SUCCESS) {
+            rc = StartSegments(*decoder);
+        }
         if (rc != XA_SUCCESS) {
             CloseInput(*decoder);
             return rc;

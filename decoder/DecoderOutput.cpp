@@ -33,21 +33,30 @@ bool OutputIsOpen(const Decoder& decoder) {
     return decoder.outputState != nullptr;
 }
 
+int AnnounceFormat(Decoder& decoder) {
+    if (decoder.outputHasFormat) {
+        return XA_SUCCESS;
+    }
+    const PcmFormat format = decoder.stream.Format();
+    const auto sampleRate = static_cast<unsigned int>(format.sampleRate);
+    const auto channels = static_cast<unsigned int>(format.channels);
+    const int rc = OpenModule(decoder).set_format(decoder.outputState, sampleRate, channels);
+    if (rc != XA_SUCCESS) {
+        return rc;
+    }
+    decoder.outputHasFormat = true;
+    decoder.outputInfo.sample_rate = sampleRate;
+    decoder.outputInfo.channels = channels;
+    return XA_SUCCESS;
+}
+
 int WritePendingPcm(Decoder& decoder) {
     const std::size_t bytes = decoder.pcmBytes;
     decoder.pcmBytes = 0;
     const XA_OutputModule& module = OpenModule(decoder);
-    if (!decoder.outputHasFormat) {
-        const PcmFormat format = decoder.stream.Format();
-        const auto sampleRate = static_cast<unsigned int>(format.sampleRate);
-        const auto channels = static_cast<unsigned int>(format.channels);
-        const int rc = module.set_format(decoder.outputState, sampleRate, channels);
-        if (rc != XA_SUCCESS) {
-            return rc;
-        }
-        decoder.outputHasFormat = true;
-        decoder.outputInfo.sample_rate = sampleRate;
-        decoder.outputInfo.channels = channels;
+    const int announced = AnnounceFormat(decoder);
+    if (announced != XA_SUCCESS) {
+        return announced;
     }
     if (bytes == 0 || (decoder.ports & XA_OUTPUT_PORT_FIRST) == 0) {
         return XA_SUCCESS;
@@ -63,6 +72,7 @@ int CloseOutput(Decoder& decoder) {
     if (!OutputIsOpen(decoder)) {
         return XA_SUCCESS;
     }
+    EndSegments(decoder);
     decoder.record.output.store(nullptr);
     const int rc = OpenModule(decoder).close(decoder.outputState, decoder.conversionFailed);
     decoder.outputState = nullptr;
@@ -132,7 +142,9 @@ int decoder_output_set_control(XA_DecoderInfo* record, const XA_OutputControl* c
                 return written;
             }
         }
-        return OpenModule(*decoder).drain(decoder->outputState);
+        const auto drain = [&] { return OpenModule(*decoder).drain(decoder->outputState); };
+        // Helpers may be moving the data length meanwhile.
+        return decoder->segmented ? decoder->segmented->WithOutputLocked(drain) : drain();
     });
     decoder->conversionFailed = decoder->conversionFailed || rc != XA_SUCCESS;
     return rc;

@@ -56,7 +56,7 @@ int decoder_play(XA_DecoderInfo* record) {
     } else if (!OutputIsOpen(*decoder)) {
         rc = XA_ERROR_OUTPUT_NOT_OPEN;
     } else {
-        rc = Guarded([&]() -> int { return Step(*decoder); });
+        rc = Guarded([&]() -> int { return decoder->segmented ? SegmentedStep(*decoder) : Step(*decoder); });
         decoder->conversionFailed = decoder->conversionFailed || !StepGoesOnOrEnds(rc);
     }
     record->status = rc;

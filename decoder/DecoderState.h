@@ -2,6 +2,7 @@
 #pragma once
 
 #include "decoder/MpegStream.h"
+#include "decoder/SegmentedDecode.h"
 #include "decoder/decoder.h"
 
 #include <memory>
@@ -39,6 +40,13 @@ struct Decoder {
     std::unique_ptr<unsigned char[]> pcm;
     std::size_t pcmBytes = 0;
     int pcmDecodeResult = XA_SUCCESS;
+
+    // Decoding in segments on several threads: where helper cores come from, a fixed segment
+    // count (0: automatic), and the decode in progress, if the open input is decoded that way.
+    XA_HelperCores helperCores{};
+    unsigned int segmentCount = 0;
+    std::unique_ptr<SegmentedDecode> segmented;
+    bool workerNeedsSamples = true;
 };
 
 // Large steps keep the per-step cost (a call, a write) small against the decoding itself.
@@ -55,3 +63,12 @@ bool OutputIsOpen(const Decoder& decoder);
 int WritePendingPcm(Decoder& decoder);
 // Completes and closes the output; the result of its close.
 int CloseOutput(Decoder& decoder);
+// Announces the stream's format to the output, once per output.
+int AnnounceFormat(Decoder& decoder);
+
+// Starts decoding the just opened input in segments when the output and the settings allow it.
+int StartSegments(Decoder& decoder);
+// One decoder_play step of a segmented decode.
+int SegmentedStep(Decoder& decoder);
+// Ends a segmented decode (its helpers stop); the output keeps the gapless prefix.
+void EndSegments(Decoder& decoder);

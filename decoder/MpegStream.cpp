@@ -10,6 +10,28 @@ constexpr int kBothChannelCounts = MPG123_MONO | MPG123_STEREO;
 // libmpg123's own limit applies, so that a file that is no MPEG audio at all fails quickly.
 constexpr long kUnlimitedResync = -1;
 
+// Frames decoded and dropped before the first sample after a seek. Layer III frames borrow up to
+// 511 bytes from the frames before them (the bit reservoir); 12 frames cover that even at the
+// lowest MPEG-1 bit rate. The count is even, so that the first decoded frame of a segment that
+// starts at an even frame is even too (see CanCutExactly).
+constexpr long kSeekPrerollFrames = 12;
+
+bool SameKind(const mpg123_frameinfo& a, const mpg123_frameinfo& b) {
+    return a.version == b.version && a.layer == b.layer && a.rate == b.rate &&
+           (a.mode == MPG123_M_MONO) == (b.mode == MPG123_M_MONO);
+}
+
+// Whether a seek to any even frame of a stream of this kind, with kSeekPrerollFrames, decodes
+// the same samples as a decode from the start. Measured with libmpg123 1.31: true for MPEG-1
+// Layer II and III (stereo at any frame; mono only when the first decoded frame is even, as the
+// synthesis filter's phase then matches). MPEG-2 and 2.5 Layer III differ in single samples at
+// most seek points whatever the pre-roll, with no rule found that holds for every file; Layer I
+// was not measured, and free-format streams have no fixed frame size to check. Those are
+// decoded in one piece.
+bool CanCutExactly(const mpg123_frameinfo& kind) {
+    return kind.version == MPG123_1_0 && (kind.layer == 2 || kind.layer == 3) && kind.bitrate > 0;
+}
+
 } // namespace
 
 MpegStream::~MpegStream() {
@@ -67,6 +89,7 @@ int MpegStream::Open(const XA_InputModule& module, XA_InputModuleState* input, c
     m_module = &module;
     m_input = input;
     mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_param(m_handle, MPG123_PREFRAMES, kSeekPrerollFrames, 0.0);
 
     int rc = XA_SUCCESS;
     if (target != nullptr) {
@@ -173,6 +196,60 @@ bool MpegStream::AcceptFrame(off_t number) {
     m_frameEnd = position + static_cast<std::uint64_t>(info.framesize);
     m_frameKind = kind;
     return true;
+}
+
+StreamSurvey MpegStream::Survey(const std::atomic<bool>& stop) {
+    StreamSurvey survey;
+    mpg123_frameinfo first{};
+    mpg123_frameinfo frame{};
+    off_t expectedStart = -1;
+    int rc = MPG123_OK;
+    while ((rc = mpg123_framebyframe_next(m_handle)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
+        if (stop.load(std::memory_order_relaxed) || mpg123_info(m_handle, &frame) != MPG123_OK) {
+            return survey;
+        }
+        const off_t start = mpg123_framepos(m_handle);
+        if (survey.frameCount == 0) {
+            first = frame;
+            if (!CanCutExactly(first)) {
+                return survey;
+            }
+        } else if (!SameKind(first, frame) || start != expectedStart) {
+            // A change of format, or bytes skipped between frames: a seek may land differently.
+            return survey;
+        }
+        expectedStart = start + frame.framesize;
+        ++survey.frameCount;
+    }
+    if (rc != MPG123_DONE || m_readError != XA_SUCCESS || survey.frameCount < 4) {
+        return survey;
+    }
+    survey.samplesPerFrame = mpg123_spf(m_handle);
+    survey.totalSamples = mpg123_length(m_handle);
+    if (survey.samplesPerFrame <= 0 || survey.totalSamples <= 0) {
+        return survey;
+    }
+    // The gapless start offset, read at one frame and checked at another.
+    const auto startOf = [&](std::int64_t frameIndex) -> std::int64_t {
+        if (mpg123_seek_frame(m_handle, static_cast<off_t>(frameIndex), SEEK_SET) < 0) {
+            return -1;
+        }
+        return mpg123_tell(m_handle);
+    };
+    const std::int64_t middle = survey.frameCount / 2;
+    const std::int64_t quarter = survey.frameCount / 4;
+    const std::int64_t middleStart = startOf(middle);
+    const std::int64_t quarterStart = startOf(quarter);
+    survey.firstFrameOffset = middle * survey.samplesPerFrame - middleStart;
+    survey.cuttable = middleStart >= 0 && quarterStart >= 0 && survey.FrameStart(quarter) == quarterStart;
+    return survey;
+}
+
+int MpegStream::SeekToSample(std::int64_t sample) {
+    if (mpg123_seek(m_handle, static_cast<off_t>(sample), SEEK_SET) < 0) {
+        return ErrorCode(mpg123_errcode(m_handle));
+    }
+    return XA_SUCCESS;
 }
 
 mpg123_ssize_t MpegStream::ReadInput(void* self, void* buffer, std::size_t bytes) {

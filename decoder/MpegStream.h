@@ -3,9 +3,23 @@
 
 #include "decoder/decoder.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mpg123.h>
+
+// What a walk over every frame of a stream found out about cutting it into segments that decode,
+// each by its own handle after a seek, exactly as the whole stream does in one go.
+struct StreamSurvey {
+    bool cuttable = false;
+    std::int64_t totalSamples = 0; // sample frames of the whole (gapless) output
+    std::int64_t frameCount = 0;
+    long samplesPerFrame = 0;
+    // The output sample at which frame F begins is F * samplesPerFrame - firstFrameOffset.
+    std::int64_t firstFrameOffset = 0;
+
+    std::int64_t FrameStart(std::int64_t frame) const { return frame * samplesPerFrame - firstFrameOffset; }
+};
 
 struct PcmFormat {
     long sampleRate = 0;
@@ -43,6 +57,13 @@ public:
     int Decode(unsigned char* pcm, std::size_t capacity, std::size_t& produced);
 
     void Close();
+
+    // Walks every frame header from the current position to the end (without decoding) and tells
+    // whether the stream can be cut: see the rule in the source. Polls `stop` between frames and
+    // gives up (not cuttable) once it is set. The stream is spent afterwards.
+    StreamSurvey Survey(const std::atomic<bool>& stop);
+    // Positions the stream so that the next Decode starts at output sample `sample`.
+    int SeekToSample(std::int64_t sample);
 
     PcmFormat Format() const { return m_format; }
     // Bytes of the input that the decoder has consumed.

@@ -137,6 +137,29 @@ int WriteWav(XA_OutputModuleState* file, const void* pcm, std::size_t bytes) {
     return rc;
 }
 
+// May run on several threads at once: it changes nothing but the file's bytes.
+int WriteWavAt(XA_OutputModuleState* file, std::uint64_t offset, const void* pcm, std::size_t bytes) {
+    if (!file->headerWritten) {
+        return XA_ERROR_INTERNAL;
+    }
+    std::size_t written = 0;
+    return WriteAt(file->file.Descriptor(), pcm, bytes, kWavHeaderBytes + offset, written);
+}
+
+// The refresher and close count only this much; bytes written beyond it are cut off at close.
+int SetDataLength(XA_OutputModuleState* file, std::uint64_t bytes) {
+    if (!file->headerWritten) {
+        return XA_ERROR_INTERNAL;
+    }
+    if (!file->file.IsStaged()) {
+        // A device takes bytes only in order.
+        return XA_ERROR_INVALID_PARAMETERS;
+    }
+    file->dataBytes = bytes;
+    file->contiguousBytes.store(bytes);
+    return XA_SUCCESS;
+}
+
 int DrainWav(XA_OutputModuleState* file) {
     return file->headerWritten ? WriteHeader(*file, file->contiguousBytes.load()) : XA_SUCCESS;
 }
@@ -175,6 +198,7 @@ int file_output_module_register(XA_OutputModule* module) {
     if (module == nullptr) {
         return XA_ERROR_INVALID_PARAMETERS;
     }
-    *module = XA_OutputModule{HasPrefix, OpenWav, SetFormat, WriteWav, DrainWav, CloseWav};
+    *module = XA_OutputModule{HasPrefix, OpenWav,  SetFormat,  WriteWav,
+                              DrainWav,  CloseWav, WriteWavAt, SetDataLength};
     return XA_SUCCESS;
 }

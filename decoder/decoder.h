@@ -110,6 +110,21 @@ struct XA_OutputModule {
     int (*write)(XA_OutputModuleState* state, const void* pcm, std::size_t bytes);
     int (*drain)(XA_OutputModuleState* state);
     int (*close)(XA_OutputModuleState* state, bool failed); // also completes the file's header
+    // Optional, both or neither, for an input decoded in segments by several threads at once:
+    // write_at puts PCM at an offset of the audio data and may run on several threads at once;
+    // set_data_length says how much of the data, from its start, is written without gaps. Only
+    // that much counts as audio; what lies beyond it is dropped unless it is later covered.
+    int (*write_at)(XA_OutputModuleState* state, std::uint64_t offset, const void* pcm, std::size_t bytes);
+    int (*set_data_length)(XA_OutputModuleState* state, std::uint64_t bytes);
+};
+
+// Cores that a decoder may borrow for the helper threads that decode other segments of its
+// input. borrow hands out up to `wanted` cores (possibly none) at once and without waiting;
+// give_back returns them. Both may be called from any of the decoder's threads.
+struct XA_HelperCores {
+    void* context;
+    unsigned int (*borrow)(void* context, unsigned int wanted);
+    void (*give_back)(void* context, unsigned int count);
 };
 
 // Output settings applied by decoder_output_set_control, member by member, as the mask selects.
@@ -164,3 +179,11 @@ enum XA_DecoderStateKey : int {
 // mpg123_getstate. XA_SUCCESS; XA_ERROR_INPUT_NOT_OPEN for a figure of the input when none is
 // open; XA_ERROR_INVALID_PARAMETERS for an unknown key. Call it on the thread that plays.
 int decoder_get_state(XA_DecoderInfo* decoder, int key, std::uint64_t* value);
+
+// Where the helper threads' cores come from; null (the default) for none. Takes effect at the
+// next decoder_input_open. Helper threads run at the nice value of the thread that opened the input.
+int decoder_set_helper_cores(XA_DecoderInfo* decoder, const XA_HelperCores* cores);
+// Cuts the next opened input into `count` segments of equal length, decoded one by one by
+// whichever thread is free, instead of letting free threads split the remaining work. 0 (the
+// default) restores that. Inputs that cannot be cut exactly are decoded in one segment either way.
+int decoder_set_segment_count(XA_DecoderInfo* decoder, unsigned int count);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -66,11 +67,16 @@ struct ConversionResult {
 };
 
 // Converts as the worker does: output first, then input, then decoder_play until the input ends,
-// a step fails or `maxSteps` steps have run (a stop request).
+// a step fails or `maxSteps` steps have run (a stop request). `configure` runs on the new decoder
+// before its output is opened.
 inline ConversionResult Convert(const std::string& source, const std::string& wav,
-                                int maxSteps = std::numeric_limits<int>::max()) {
+                                int maxSteps = std::numeric_limits<int>::max(),
+                                const std::function<void(XA_DecoderInfo*)>& configure = {}) {
     ConversionResult result;
     TestDecoder decoder;
+    if (configure) {
+        configure(decoder.get());
+    }
     const std::string outputName = "wav:" + wav;
     decoder_output_new(decoder.get(), outputName.c_str(), XA_DECODER_MODULE_AUTO);
     result.outputOpen = decoder_output_open(decoder.get());
