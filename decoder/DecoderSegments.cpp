@@ -58,7 +58,7 @@ int SegmentedStep(Decoder& decoder) {
     if (decoder.pcmBytes == 0 && decoded == XA_SUCCESS && decoder.workerNeedsSamples) {
         const std::size_t wanted = segmented.WorkerWantedBytes(kPcmBufferBytes);
         if (wanted != 0) {
-            decoded = decoder.stream.Decode(decoder.pcm.get(), wanted, decoder.pcmBytes);
+            decoded = segmented.WorkerStream().Decode(decoder.pcm.get(), wanted, decoder.pcmBytes);
         }
     }
     const std::size_t bytes = decoder.pcmBytes;

@@ -30,8 +30,12 @@ std::optional<int> CurrentNice() {
     return nice == -1 && errno != 0 ? std::nullopt : std::optional<int>(nice);
 }
 
-// An input of our own for a helper; closes it at the end.
-class OwnInput {
+} // namespace
+
+// An input opened again with a stream of its own; closes both at the end. Every segment gets a
+// new one: a seek on a stream that has decoded before leaves the synthesis filter's phase as it
+// was, and in mono that phase changes samples.
+class SegmentedDecode::OwnInput {
 public:
     explicit OwnInput(const XA_InputModule& module) : m_module(module) {}
     OwnInput(const OwnInput&) = delete;
@@ -43,10 +47,14 @@ public:
         }
     }
 
-    // Opens the input and its stream in `format`; false when either fails.
-    bool Open(const std::string& name, const PcmFormat& format) {
-        return m_module.open(name.c_str(), &m_state) == XA_SUCCESS &&
-               m_stream.Open(m_module, m_state, &format) == XA_SUCCESS;
+    // Opens the input and its stream in `format`.
+    int Open(const std::string& name, const PcmFormat& format) {
+        const int rc = m_module.open(name.c_str(), &m_state);
+        if (rc != XA_SUCCESS) {
+            m_state = nullptr;
+            return rc;
+        }
+        return m_stream.Open(m_module, m_state, &format);
     }
     MpegStream& Stream() { return m_stream; }
 
@@ -55,8 +63,6 @@ private:
     XA_InputModuleState* m_state = nullptr;
     MpegStream m_stream;
 };
-
-} // namespace
 
 SegmentedDecode::SegmentedDecode(SegmentedDecodeSetup setup, MpegStream& stream)
     : m_setup(std::move(setup)), m_workerStream(stream) {
@@ -69,6 +75,10 @@ SegmentedDecode::~SegmentedDecode() {
     Stop();
 }
 
+MpegStream& SegmentedDecode::WorkerStream() {
+    return m_workerInput ? m_workerInput->Stream() : m_workerStream;
+}
+
 void SegmentedDecode::PlanFixedSegments() {
     if (m_setup.segmentCount <= 1) {
         return;
@@ -79,7 +89,7 @@ void SegmentedDecode::PlanFixedSegments() {
     }
     OwnInput input(*m_setup.inputModule);
     StreamSurvey survey;
-    if (input.Open(m_setup.inputName, m_setup.format)) {
+    if (input.Open(m_setup.inputName, m_setup.format) == XA_SUCCESS) {
         survey = input.Stream().Survey(m_stop);
     }
     std::lock_guard guard(m_lock);
@@ -167,8 +177,9 @@ int SegmentedDecode::Step(const unsigned char* pcm, std::size_t bytes, int decod
     if (const auto next = TakeWorkLocked()) {
         const std::int64_t begin = m_segments[*next].begin;
         guard.unlock();
-        const int rc = m_workerStream.SeekToSample(begin);
-        if (rc != XA_SUCCESS) {
+        m_workerInput = std::make_unique<OwnInput>(*m_setup.inputModule);
+        int rc = m_workerInput->Open(m_setup.inputName, m_setup.format);
+        if (rc != XA_SUCCESS || (rc = m_workerInput->Stream().SeekToSample(begin)) != XA_SUCCESS) {
             Fail(rc);
             return rc;
         }
@@ -381,7 +392,7 @@ bool SegmentedDecode::SurveyOnce() {
     guard.unlock();
     OwnInput input(*m_setup.inputModule);
     StreamSurvey survey;
-    if (input.Open(m_setup.inputName, m_setup.format)) {
+    if (input.Open(m_setup.inputName, m_setup.format) == XA_SUCCESS) {
         survey = input.Stream().Survey(m_stop);
     }
     guard.lock();
@@ -400,10 +411,8 @@ void SegmentedDecode::HelperMain(std::optional<int> nice) {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), *nice);
     }
     if (SurveyOnce()) {
-        OwnInput input(*m_setup.inputModule);
         auto buffer = std::make_unique<unsigned char[]>(kHelperPcmBytes);
-        bool opened = input.Open(m_setup.inputName, m_setup.format);
-        while (opened && !m_stop.load()) {
+        while (!m_stop.load()) {
             std::optional<std::size_t> segment;
             {
                 std::lock_guard guard(m_lock);
@@ -412,7 +421,7 @@ void SegmentedDecode::HelperMain(std::optional<int> nice) {
             if (!segment) {
                 break;
             }
-            const int rc = DecodeSegment(input.Stream(), *segment, buffer.get());
+            const int rc = DecodeSegment(*segment, buffer.get());
             if (rc != XA_SUCCESS) {
                 Fail(rc);
             }
@@ -423,13 +432,18 @@ void SegmentedDecode::HelperMain(std::optional<int> nice) {
     m_changed.notify_all();
 }
 
-int SegmentedDecode::DecodeSegment(MpegStream& stream, std::size_t segment, unsigned char* buffer) {
+int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffer) {
     std::int64_t begin = 0;
     {
         std::lock_guard guard(m_lock);
         begin = m_segments[segment].cursor;
     }
-    int rc = stream.SeekToSample(begin);
+    OwnInput input(*m_setup.inputModule);
+    MpegStream& stream = input.Stream();
+    int rc = input.Open(m_setup.inputName, m_setup.format);
+    if (rc == XA_SUCCESS) {
+        rc = stream.SeekToSample(begin);
+    }
     bool done = false;
     while (rc == XA_SUCCESS && !done && !m_stop.load()) {
         std::size_t bytes = 0;

@@ -54,6 +54,9 @@ public:
     // more from its stream for the next step.
     int Step(const unsigned char* pcm, std::size_t bytes, int decoded, bool& needSamples);
 
+    // The stream the worker decodes its current segment from.
+    MpegStream& WorkerStream();
+
     // How many bytes the worker should decode for its next step, out of `capacity`.
     std::size_t WorkerWantedBytes(std::size_t capacity) const {
         return m_workerSegment ? WantedBytes(*m_workerSegment, capacity) : 0;
@@ -89,7 +92,8 @@ private:
     void BorrowHelpers();
     // Surveys the stream, or waits for the helper that does; whether the stream can be cut.
     bool SurveyOnce();
-    int DecodeSegment(MpegStream& stream, std::size_t segment, unsigned char* buffer);
+    // Decodes a segment with a stream of its own, from its cursor to its end.
+    int DecodeSegment(std::size_t segment, unsigned char* buffer);
     // How much of `capacity` to decode for a segment: whole sample frames, not past its end.
     std::size_t WantedBytes(std::size_t segment, std::size_t capacity) const;
     int Write(std::size_t segment, const unsigned char* pcm, std::size_t bytes, bool& done);
@@ -104,8 +108,11 @@ private:
     // A segment for a thread that has none: an untaken one, or the second half of the largest.
     std::optional<std::size_t> TakeWorkLocked();
 
+    class OwnInput;
+
     SegmentedDecodeSetup m_setup;
     MpegStream& m_workerStream;
+    std::unique_ptr<OwnInput> m_workerInput; // the worker's stream after its first segment
     std::optional<std::size_t> m_workerSegment;
 
     mutable std::mutex m_lock;

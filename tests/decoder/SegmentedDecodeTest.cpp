@@ -109,6 +109,40 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureInSegments,
                              return name + "_in_" + std::to_string(std::get<1>(param.param));
                          });
 
+// Encodings beside the fixtures' that stress the cutting rule: mono (the synthesis filter's
+// phase must match), the lowest MPEG-1 bit rate (the bit reservoir reaches back furthest), a
+// VBR stream with a Xing tag and one without any tag.
+class EncodingInSegments : public testing::TestWithParam<const char*> {};
+
+TEST_P(EncodingInSegments, SamePcmAsInOnePiece) {
+    TempFolder folder;
+    const std::string source = folder / "sweep.mp3";
+    if (!MakeSweepMp3(source, 12, GetParam())) {
+        GTEST_SKIP() << "sox or lame is missing";
+    }
+    const auto whole = WholePcm(source, folder / "whole.wav");
+    ASSERT_FALSE(whole.empty());
+    for (const unsigned int count : {2u, 7u, 11u}) {
+        const std::string wav = folder / ("cut-" + std::to_string(count) + ".wav");
+        const ConversionResult result =
+            Convert(source, wav, std::numeric_limits<int>::max(),
+                    [&](XA_DecoderInfo* d) { decoder_set_segment_count(d, count); });
+        EXPECT_EQ(result.lastPlay, XA_END_OF_INPUT);
+        EXPECT_TRUE(Pcm(wav) == whole) << GetParam() << " in " << count << " segments";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, EncodingInSegments,
+                         testing::Values("-m m -b 64", "-m m -b 128 --resample 48", "-b 32 --resample 48",
+                                         "-V 2", "-t -b 160"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
 // A 40-second file, made once for the suite, and its decode in one piece.
 class LongFile : public testing::Test {
 protected:
