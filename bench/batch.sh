@@ -1,7 +1,8 @@
 #!/bin/bash
-# Batch speed: 20 three-minute 128 kbit/s files converted by larkspur-convert (default -j, the
-# number of processors) against `mpg123 -w` one file after the other, and `xargs -P2 mpg123 -w` for
-# comparison. Rounds alternate the order of the three; prints the medians and the median ratios.
+# Batch speed: 20 three-minute 128 kbit/s files converted by larkspur-convert with -j 1 (one file
+# at a time; idle cores help the running file) and -j 2, against `mpg123 -w` one file after the
+# other, and `xargs -P2 mpg123 -w` for comparison. Rounds alternate the order; prints the medians
+# and the median ratios to mpg123 one after the other. Targets: -j 1 <= 0.50, -j 2 <= 0.45.
 # Usage: bench/batch.sh [PATH-TO-larkspur-convert] [ROUNDS]   (needs sox, lame, mpg123)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,27 +38,32 @@ one_after_another() {
 two_at_once() {
     printf '%s\n' "$work"/in/*.mp3 | xargs -P2 -I{} sh -c 'mpg123 -q -w "$1/out/$(basename "$2" .mp3).wav" "$2"' _ "$work" {}
 }
-ours() { "$convert" -q -o "$work/out" "$work"/in/*.mp3; }
+ours_j1() { "$convert" -q -j 1 -o "$work/out" "$work"/in/*.mp3; }
+ours_j2() { "$convert" -q -j 2 -o "$work/out" "$work"/in/*.mp3; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-seconds ours >/dev/null # warm the caches
+seconds ours_j2 >/dev/null # warm the caches
 : >"$work/times"
 for ((round = 0; round < rounds; round++)); do
     if ((round % 2 == 0)); then
         sequential=$(seconds one_after_another)
         parallel=$(seconds two_at_once)
-        converter=$(seconds ours)
+        j1=$(seconds ours_j1)
+        j2=$(seconds ours_j2)
     else
-        converter=$(seconds ours)
+        j2=$(seconds ours_j2)
+        j1=$(seconds ours_j1)
         parallel=$(seconds two_at_once)
         sequential=$(seconds one_after_another)
     fi
-    echo "$sequential $parallel $converter" >>"$work/times"
-    printf 'round %d: mpg123 one after another %.2f s, xargs -P2 %.2f s, larkspur-convert %.2f s\n' \
-        "$((round + 1))" "$sequential" "$parallel" "$converter"
+    echo "$sequential $parallel $j1 $j2" >>"$work/times"
+    printf 'round %d: mpg123 one after another %.2f s, xargs -P2 %.2f s, larkspur-convert -j 1 %.2f s, -j 2 %.2f s\n' \
+        "$((round + 1))" "$sequential" "$parallel" "$j1" "$j2"
 done
 
 column_median() { awk -v c="$1" '{ print $c }' "$work/times" | median; }
 ratio_median() { awk -v c="$1" '{ print $c / $1 }' "$work/times" | median; }
-printf 'median: one after another %.2f s, xargs -P2 %.2f s (ratio %.3f), larkspur-convert %.2f s (ratio %.3f; target <= 0.50)\n' \
-    "$(column_median 1)" "$(column_median 2)" "$(ratio_median 2)" "$(column_median 3)" "$(ratio_median 3)"
+printf 'median: one after another %.2f s, xargs -P2 %.2f s (ratio %.3f)\n' \
+    "$(column_median 1)" "$(column_median 2)" "$(ratio_median 2)"
+printf 'median: larkspur-convert -j 1 %.2f s (ratio %.3f; target <= 0.50), -j 2 %.2f s (ratio %.3f; target <= 0.45)\n' \
+    "$(column_median 3)" "$(ratio_median 3)" "$(column_median 4)" "$(ratio_median 4)"
