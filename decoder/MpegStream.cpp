@@ -1,5 +1,7 @@
 #include "decoder/MpegStream.h"
 
+#include "decoder/FrameWalk.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,11 +18,6 @@ constexpr long kUnlimitedResync = -1;
 // starts at an even frame is even too (see CanCutExactly).
 constexpr long kSeekPrerollFrames = 12;
 
-bool SameKind(const mpg123_frameinfo& a, const mpg123_frameinfo& b) {
-    return a.version == b.version && a.layer == b.layer && a.rate == b.rate &&
-           (a.mode == MPG123_M_MONO) == (b.mode == MPG123_M_MONO);
-}
-
 // Whether a seek to any even frame of a stream of this kind, with kSeekPrerollFrames, decodes
 // the same samples as a decode from the start. Measured with libmpg123 1.31: true for MPEG-1
 // Layer II and III (stereo at any frame; mono only when the first decoded frame is even, as the
@@ -31,6 +28,10 @@ bool SameKind(const mpg123_frameinfo& a, const mpg123_frameinfo& b) {
 bool CanCutExactly(const mpg123_frameinfo& kind) {
     return kind.version == MPG123_1_0 && (kind.layer == 2 || kind.layer == 3) && kind.bitrate > 0;
 }
+
+// Two frames far enough in that the encoder delay of a gapless stream (at most 4095 samples plus
+// the decoder's 529) lies before them, where libmpg123 counts output samples steadily.
+constexpr std::int64_t kOffsetFrame = 8;
 
 } // namespace
 
@@ -200,48 +201,38 @@ bool MpegStream::AcceptFrame(off_t number) {
 
 StreamSurvey MpegStream::Survey(const std::atomic<bool>& stop) {
     StreamSurvey survey;
-    mpg123_frameinfo first{};
-    mpg123_frameinfo frame{};
-    off_t expectedStart = -1;
-    int rc = MPG123_OK;
-    while ((rc = mpg123_framebyframe_next(m_handle)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
-        if (stop.load(std::memory_order_relaxed) || mpg123_info(m_handle, &frame) != MPG123_OK) {
-            return survey;
-        }
-        const off_t start = mpg123_framepos(m_handle);
-        if (survey.frameCount == 0) {
-            first = frame;
-            if (!CanCutExactly(first)) {
-                return survey;
-            }
-        } else if (!SameKind(first, frame) || start != expectedStart) {
-            // A change of format, or bytes skipped between frames: a seek may land differently.
-            return survey;
-        }
-        expectedStart = start + frame.framesize;
-        ++survey.frameCount;
-    }
-    if (rc != MPG123_DONE || m_readError != XA_SUCCESS || survey.frameCount < 4) {
+    mpg123_frameinfo kind{};
+    if (mpg123_info(m_handle, &kind) != MPG123_OK || !CanCutExactly(kind)) {
         return survey;
     }
     survey.samplesPerFrame = mpg123_spf(m_handle);
-    survey.totalSamples = mpg123_length(m_handle);
-    if (survey.samplesPerFrame <= 0 || survey.totalSamples <= 0) {
+    // Where libmpg123 puts the first sample of a frame in its (gapless) output.
+    const auto startOf = [&](std::int64_t frame) -> std::int64_t {
+        return mpg123_seek_frame(m_handle, static_cast<off_t>(frame), SEEK_SET) < 0 ? -1
+                                                                                    : mpg123_tell(m_handle);
+    };
+    const std::int64_t offsetFrameStart = startOf(kOffsetFrame);
+    const std::int64_t nextFrameStart = startOf(kOffsetFrame + 1);
+    if (survey.samplesPerFrame <= 0 || offsetFrameStart < 0 ||
+        nextFrameStart - offsetFrameStart != survey.samplesPerFrame) {
         return survey;
     }
-    // The gapless start offset, read at one frame and checked at another.
-    const auto startOf = [&](std::int64_t frameIndex) -> std::int64_t {
-        if (mpg123_seek_frame(m_handle, static_cast<off_t>(frameIndex), SEEK_SET) < 0) {
-            return -1;
-        }
-        return mpg123_tell(m_handle);
-    };
-    const std::int64_t middle = survey.frameCount / 2;
-    const std::int64_t quarter = survey.frameCount / 4;
-    const std::int64_t middleStart = startOf(middle);
-    const std::int64_t quarterStart = startOf(quarter);
-    survey.firstFrameOffset = middle * survey.samplesPerFrame - middleStart;
-    survey.cuttable = middleStart >= 0 && quarterStart >= 0 && survey.FrameStart(quarter) == quarterStart;
+    survey.firstFrameOffset = kOffsetFrame * survey.samplesPerFrame - offsetFrameStart;
+
+    // The whole file must be one unbroken stream of that kind.
+    if (m_module->seek(m_input, 0, SEEK_SET) != 0) {
+        return survey;
+    }
+    const FrameWalk walk = WalkFrames(*m_module, m_input, stop);
+    if (!walk.unbroken || walk.layer != kind.layer || walk.sampleRate != kind.rate ||
+        walk.mono != (kind.mode == MPG123_M_MONO) || walk.frames < 4 * kOffsetFrame) {
+        return survey;
+    }
+    survey.frameCount = walk.frames;
+    // An estimate (the walk counts a tag frame too, and no encoder padding): the last segment
+    // runs to the stream's end whatever this says.
+    survey.totalSamples = walk.frames * survey.samplesPerFrame - survey.firstFrameOffset;
+    survey.cuttable = true;
     return survey;
 }
 

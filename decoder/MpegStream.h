@@ -12,8 +12,8 @@
 // each by its own handle after a seek, exactly as the whole stream does in one go.
 struct StreamSurvey {
     bool cuttable = false;
-    std::int64_t totalSamples = 0; // sample frames of the whole (gapless) output
-    std::int64_t frameCount = 0;
+    std::int64_t totalSamples = 0; // sample frames of the whole output, estimated
+    std::int64_t frameCount = 0;   // frames in the file, a tag frame included
     long samplesPerFrame = 0;
     // The output sample at which frame F begins is F * samplesPerFrame - firstFrameOffset.
     std::int64_t firstFrameOffset = 0;
@@ -58,9 +58,9 @@ public:
 
     void Close();
 
-    // Walks every frame header from the current position to the end (without decoding) and tells
-    // whether the stream can be cut: see the rule in the source. Polls `stop` between frames and
-    // gives up (not cuttable) once it is set. The stream is spent afterwards.
+    // Walks every frame header of the input (without decoding) and tells whether the stream can
+    // be cut: see the rule in the source. Gives up (not cuttable) once `stop` is set. The stream
+    // is spent afterwards.
     StreamSurvey Survey(const std::atomic<bool>& stop);
     // Positions the stream so that the next Decode starts at output sample `sample`.
     int SeekToSample(std::int64_t sample);

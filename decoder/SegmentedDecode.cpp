@@ -67,7 +67,7 @@ private:
 SegmentedDecode::SegmentedDecode(SegmentedDecodeSetup setup, MpegStream& stream)
     : m_setup(std::move(setup)), m_workerStream(stream) {
     // Until the stream is surveyed, the worker's segment is the whole stream, however long.
-    m_segments.push_back(Segment{0, 0, kOpenEnd, true});
+    m_segments.push_back(Segment{0, 0, INT64_MAX, true, true});
     m_workerSegment = 0;
 }
 
@@ -103,9 +103,10 @@ void SegmentedDecode::PlanFixedSegments() {
     std::int64_t begin = 0;
     for (std::int64_t i = 1; i <= count; ++i) {
         const std::int64_t frame = (survey.frameCount * i / count) & ~std::int64_t{1};
-        const std::int64_t end = i == count ? survey.totalSamples : survey.FrameStart(frame);
-        if (end > begin) {
-            m_segments.push_back(Segment{begin, begin, end, false});
+        const bool last = i == count;
+        const std::int64_t end = last ? std::max(survey.totalSamples, begin) : survey.FrameStart(frame);
+        if (end > begin || last) {
+            m_segments.push_back(Segment{begin, begin, end, false, last});
             begin = end;
         }
     }
@@ -130,9 +131,10 @@ std::uint64_t SegmentedDecode::InputPosition(std::uint64_t streamPosition) {
         if (AllWrittenLocked()) {
             candidate = m_setup.inputBytes;
         } else if (m_survey && m_survey->cuttable) {
-            const auto decoded = static_cast<double>(m_decodedSamples.load());
-            candidate = static_cast<std::uint64_t>(static_cast<double>(m_setup.inputBytes) * decoded /
-                                                   static_cast<double>(m_survey->totalSamples));
+            // The total is an estimate: stay short of the whole until everything is written.
+            const double share = std::min(0.999, static_cast<double>(m_decodedSamples.load()) /
+                                                     static_cast<double>(m_survey->totalSamples));
+            candidate = static_cast<std::uint64_t>(static_cast<double>(m_setup.inputBytes) * share);
         }
     }
     std::uint64_t current = m_position.load();
@@ -198,7 +200,7 @@ std::size_t SegmentedDecode::WantedBytes(std::size_t segment, std::size_t capaci
     const std::size_t whole = capacity - capacity % m_setup.blockAlign;
     std::lock_guard guard(m_lock);
     const Segment& s = m_segments[segment];
-    if (s.end == kOpenEnd) {
+    if (s.last) {
         return whole;
     }
     const auto remaining = static_cast<std::uint64_t>(s.end - s.cursor) * m_setup.blockAlign;
@@ -225,8 +227,13 @@ int SegmentedDecode::Write(std::size_t segment, const unsigned char* pcm, std::s
     }
     std::lock_guard guard(m_lock);
     Segment& s = m_segments[segment];
-    s.cursor = std::min(s.cursor + frames, s.end);
-    done = s.cursor == s.end;
+    if (s.last) {
+        s.cursor += frames;
+        s.end = std::max(s.end, s.cursor);
+    } else {
+        s.cursor = std::min(s.cursor + frames, s.end);
+    }
+    done = !s.last && s.cursor == s.end;
     UpdateContiguousLocked();
     if (done) {
         m_changed.notify_all();
@@ -237,12 +244,12 @@ int SegmentedDecode::Write(std::size_t segment, const unsigned char* pcm, std::s
 int SegmentedDecode::EndOfStream(std::size_t segment) {
     std::lock_guard guard(m_lock);
     Segment& s = m_segments[segment];
-    if (s.end != kOpenEnd) {
-        // Fewer samples than the survey counted: the file changed under us.
+    if (!s.last) {
+        // The stream ended before a segment that other segments follow: the file changed.
         return XA_ERROR_INPUT_READ_FAILED;
     }
-    // The stream decoded in one piece has ended; there is nothing more to wait for.
     s.end = s.cursor;
+    s.last = false;
     UpdateContiguousLocked();
     m_changed.notify_all();
     return XA_SUCCESS;
@@ -264,7 +271,7 @@ void SegmentedDecode::UpdateContiguousLocked() {
             break;
         }
         contiguous = s->cursor;
-        if (s->cursor != s->end) {
+        if (s->cursor != s->end || s->last) {
             break;
         }
     }
@@ -293,7 +300,7 @@ std::optional<std::size_t> SegmentedDecode::LargestSplittableLocked() const {
     std::optional<std::size_t> largest;
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         const Segment& s = m_segments[i];
-        if (s.end != kOpenEnd && s.end - s.cursor >= minimum &&
+        if (s.end - s.cursor >= minimum &&
             (!largest || s.end - s.cursor > m_segments[*largest].end - m_segments[*largest].cursor)) {
             largest = i;
         }
@@ -309,8 +316,9 @@ bool SegmentedDecode::HasWorkForAHelperLocked() const {
         // The survey itself is the first helper's work.
         return !m_surveyStarted;
     }
-    const bool untaken = std::any_of(m_segments.begin(), m_segments.end(),
-                                     [](const Segment& s) { return !s.taken && s.cursor != s.end; });
+    const bool untaken = std::any_of(m_segments.begin(), m_segments.end(), [](const Segment& s) {
+        return !s.taken && (s.cursor != s.end || s.last);
+    });
     return untaken || LargestSplittableLocked().has_value();
 }
 
@@ -319,7 +327,7 @@ std::optional<std::size_t> SegmentedDecode::TakeWorkLocked() {
         return std::nullopt;
     }
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
-        if (!m_segments[i].taken && m_segments[i].cursor != m_segments[i].end) {
+        if (!m_segments[i].taken && (m_segments[i].cursor != m_segments[i].end || m_segments[i].last)) {
             m_segments[i].taken = true;
             return i;
         }
@@ -338,8 +346,9 @@ std::optional<std::size_t> SegmentedDecode::TakeWorkLocked() {
     if (split <= s.cursor || split >= s.end) {
         return std::nullopt;
     }
-    m_segments.push_back(Segment{split, split, s.end, true});
+    m_segments.push_back(Segment{split, split, s.end, true, s.last});
     m_segments[*largest].end = split;
+    m_segments[*largest].last = false;
     return m_segments.size() - 1;
 }
 
@@ -397,9 +406,9 @@ bool SegmentedDecode::SurveyOnce() {
     }
     guard.lock();
     m_survey = survey;
-    if (survey.cuttable && m_segments.front().end == kOpenEnd) {
-        m_segments.front().end = survey.totalSamples;
-        UpdateContiguousLocked();
+    Segment& worker = m_segments.front();
+    if (survey.cuttable && worker.last) {
+        worker.end = std::max(survey.totalSamples, worker.cursor);
     }
     m_changed.notify_all();
     return survey.cuttable;
@@ -449,8 +458,11 @@ int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffer) {
         std::size_t bytes = 0;
         const int decoded = stream.Decode(buffer, WantedBytes(segment, kHelperPcmBytes), bytes);
         rc = bytes != 0 ? Write(segment, buffer, bytes, done) : XA_SUCCESS;
-        if (rc == XA_SUCCESS && !done) {
-            rc = decoded == XA_END_OF_INPUT ? EndOfStream(segment) : decoded;
+        if (rc == XA_SUCCESS && !done && decoded == XA_END_OF_INPUT) {
+            rc = EndOfStream(segment);
+            done = rc == XA_SUCCESS;
+        } else if (rc == XA_SUCCESS && !done) {
+            rc = decoded;
         }
     }
     return rc;

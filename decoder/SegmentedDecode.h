@@ -79,13 +79,12 @@ public:
     std::uint64_t InputPosition(std::uint64_t streamPosition);
 
 private:
-    static constexpr std::int64_t kOpenEnd = INT64_MAX;
-
     struct Segment {
         std::int64_t begin;  // first sample frame
         std::int64_t cursor; // next sample frame to write
-        std::int64_t end;    // one past the last
+        std::int64_t end;    // one past the last; only an estimate while `last`
         bool taken;
+        bool last; // runs to the stream's end, wherever that turns out to be
     };
 
     void HelperMain(std::optional<int> nice);
