@@ -65,7 +65,7 @@ private:
 };
 
 SegmentedDecode::SegmentedDecode(SegmentedDecodeSetup setup, MpegStream& stream)
-    : m_setup(std::move(setup)), m_workerStream(stream) {
+    : m_setup(std::move(setup)), m_workerStream(stream), m_position(stream.Consumed()) {
     // Until the stream is surveyed, the worker's segment is the whole stream, however long.
     m_segments.push_back(Segment{0, 0, INT64_MAX, true, true});
     m_workerSegment = 0;

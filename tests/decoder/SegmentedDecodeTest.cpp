@@ -212,44 +212,49 @@ TEST_F(LongFile, StopLeavesTheGaplessPrefix) {
     }
 }
 
-// The figure the queue tick reads never goes back and ends at the input's size.
+// The figure the queue tick reads never goes back and ends at the input's size, also from the
+// figure published at open, before any segment was planned.
 TEST_F(LongFile, ProgressOnlyRises) {
-    TestCores cores(3);
-    const XA_HelperCores record = cores.Record();
-    TestDecoder decoder;
-    decoder_set_helper_cores(decoder.get(), &record);
-    const std::string output = "wav:" + m_folder / "out.wav";
-    decoder_output_new(decoder.get(), output.c_str(), XA_DECODER_MODULE_AUTO);
-    ASSERT_EQ(decoder_output_open(decoder.get()), XA_SUCCESS);
-    decoder_input_new(decoder.get(), Source().c_str(), XA_DECODER_MODULE_AUTO);
-    ASSERT_EQ(decoder_input_open(decoder.get()), XA_SUCCESS);
+    for (const unsigned int count : {0u, 7u}) {
+        TestCores cores(3);
+        const XA_HelperCores record = cores.Record();
+        TestDecoder decoder;
+        decoder_set_helper_cores(decoder.get(), &record);
+        decoder_set_segment_count(decoder.get(), count);
+        const std::string output = "wav:" + m_folder / ("out-" + std::to_string(count) + ".wav");
+        decoder_output_new(decoder.get(), output.c_str(), XA_DECODER_MODULE_AUTO);
+        ASSERT_EQ(decoder_output_open(decoder.get()), XA_SUCCESS);
+        decoder_input_new(decoder.get(), Source().c_str(), XA_DECODER_MODULE_AUTO);
+        ASSERT_EQ(decoder_input_open(decoder.get()), XA_SUCCESS);
+        const XA_InputInfo* input = decoder.get()->input.load();
+        ASSERT_NE(input, nullptr);
 
-    std::atomic<bool> playing = true;
-    std::atomic<bool> wentBackwards = false;
-    std::atomic<int> readings = 0;
-    std::thread reader([&] {
-        std::uint64_t last = 0;
-        while (playing.load()) {
-            const XA_InputInfo* input = decoder.get()->input.load();
-            const std::uint64_t position = input->position.load();
-            wentBackwards = wentBackwards || position < last || position > input->size.load();
-            last = position;
-            ++readings;
+        std::atomic<bool> playing = true;
+        std::atomic<bool> wentWrong = false;
+        std::thread reader([&] {
+            std::uint64_t last = input->position.load();
+            while (playing.load()) {
+                const std::uint64_t position = input->position.load();
+                wentWrong = wentWrong || position < last || position > input->size.load();
+                last = position;
+            }
+        });
+        // Checked between the steps too, where the reader thread may miss a moment.
+        std::uint64_t betweenSteps = input->position.load();
+        int rc = XA_SUCCESS;
+        while (PlayGoesOn(rc)) {
+            rc = decoder_play(decoder.get());
+            wentWrong = wentWrong || input->position.load() < betweenSteps;
+            betweenSteps = input->position.load();
         }
-    });
-    int rc = XA_SUCCESS;
-    while (PlayGoesOn(rc)) {
-        rc = decoder_play(decoder.get());
+        playing = false;
+        reader.join();
+        EXPECT_EQ(rc, XA_END_OF_INPUT) << count << " segments";
+        EXPECT_FALSE(wentWrong) << "the progress went back or past the size, " << count << " segments";
+        EXPECT_EQ(input->position.load(), input->size.load()) << count << " segments";
+        decoder_input_close(decoder.get());
+        EXPECT_EQ(cores.Out(), 0u);
     }
-    playing = false;
-    reader.join();
-    EXPECT_EQ(rc, XA_END_OF_INPUT);
-    EXPECT_FALSE(wentBackwards);
-    EXPECT_GT(readings.load(), 0);
-    const XA_InputInfo* input = decoder.get()->input.load();
-    EXPECT_EQ(input->position.load(), input->size.load());
-    decoder_input_close(decoder.get());
-    EXPECT_EQ(cores.Out(), 0u);
 }
 
 // Several conversions share two cores: never more are out, and each file is still exact.
