@@ -7,6 +7,7 @@
 #include "app/StopSignals.h"
 #include "app/UserManual.h"
 #include "platform/ModuleFileName.h"
+#include "platform/RuntimeFolder.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
 #include "ui/CConverterDlg.h"
@@ -111,6 +112,12 @@ void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
     m_mainWindowSink = std::make_unique<MainWindowSink>(*m_pMainDlg);
     if (lock.IsLocked()) {
         m_hMainWnd = CreateWindowEntry(MainWindowCaption(), *m_mainWindowSink);
+        if (m_hMainWnd == nullptr) {
+            std::fprintf(stderr,
+                         "larkspur: no window socket could be made in %s; later starts will not find this "
+                         "copy and will each start another one\n",
+                         RuntimeFolder().c_str());
+        }
     }
     lock.Release();
 

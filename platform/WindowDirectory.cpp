@@ -2,20 +2,20 @@
 // sockets behind them, and the delivery of posted messages.
 #include "platform/FileIo.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/SocketFileAddress.h"
 #include "platform/Window.h"
 #include "platform/WindowListener.h"
 #include "platform/WindowMessageRecord.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,20 +57,8 @@ std::string SocketName(const std::string& caption) {
     return name + ".window";
 }
 
-// The socket address for a caption; false when there is no runtime folder or the path is too long.
-bool SocketAddress(const std::string& caption, sockaddr_un& address, std::string& path) {
-    path = RuntimePath(SocketName(caption));
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-const sockaddr* AsSocketAddress(const sockaddr_un& address) {
-    return reinterpret_cast<const sockaddr*>(&address);
+std::string SocketPath(const std::string& caption) {
+    return RuntimePath(SocketName(caption));
 }
 
 WindowHandle* FindLive(HWND window) {
@@ -88,9 +76,12 @@ bool ConnectionIsOpen(int connection) {
 
 // Connects to the window socket of `caption`; removes the socket when nobody listens on it.
 int ConnectToWindow(const std::string& caption) {
-    sockaddr_un address;
-    std::string path;
-    if (!SocketAddress(caption, address, path)) {
+    std::string path = SocketPath(caption);
+    if (path.empty()) {
+        return -1;
+    }
+    SocketFileAddress address(path);
+    if (!address.IsValid()) {
         return -1;
     }
     int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -99,7 +90,7 @@ int ConnectToWindow(const std::string& caption) {
     }
     struct stat before {};
     bool existed = lstat(path.c_str(), &before) == 0;
-    if (connect(connection, AsSocketAddress(address), sizeof address) == 0) {
+    if (connect(connection, address.Get(), address.Size()) == 0) {
         return connection;
     }
     int error = errno;
@@ -114,9 +105,12 @@ int ConnectToWindow(const std::string& caption) {
 }
 
 int ListenOn(const std::string& caption) {
-    sockaddr_un address;
-    std::string path;
-    if (!SocketAddress(caption, address, path)) {
+    std::string path = SocketPath(caption);
+    if (path.empty()) {
+        return -1;
+    }
+    SocketFileAddress address(path);
+    if (!address.IsValid()) {
         return -1;
     }
     int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -125,12 +119,28 @@ int ListenOn(const std::string& caption) {
     }
     // The caller found no window listening here, so whatever the path holds is stale.
     unlink(path.c_str());
-    if (bind(listening, AsSocketAddress(address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
+    if (bind(listening, address.Get(), address.Size()) != 0 ||
+        fchmodat(AT_FDCWD, address.Path(), 0600, AT_SYMLINK_NOFOLLOW) != 0 ||
         listen(listening, SOMAXCONN) != 0) {
         close(listening);
         return -1;
     }
     return listening;
+}
+
+// Whether another copy's window can be sent to: its connection is open, or, when the window
+// dropped it (it drops connections that stay silent), a new one could be made.
+bool Reconnected(WindowHandle& window) {
+    if (ConnectionIsOpen(window.connection)) {
+        return true;
+    }
+    int connection = ConnectToWindow(window.caption);
+    if (connection < 0) {
+        return false;
+    }
+    close(window.connection);
+    window.connection = connection;
+    return true;
 }
 
 } // namespace
@@ -169,9 +179,7 @@ void DestroyWindowEntry(HWND window) {
         removed = std::move(*found);
         g_windows.erase(found);
     }
-    sockaddr_un address;
-    std::string path;
-    if (SocketAddress(removed->caption, address, path)) {
+    if (std::string path = SocketPath(removed->caption); !path.empty()) {
         unlink(path.c_str());
     }
     // Destroying the listener outside the lock: its thread may be inside the sink right now.
@@ -204,8 +212,8 @@ HWND FindWindowA(LPCSTR /*className*/, LPCSTR caption) {
 
 BOOL IsWindow(HWND window) {
     std::lock_guard lock(g_windowsMutex);
-    const WindowHandle* live = FindLive(window);
-    return live != nullptr && (live->sink != nullptr || ConnectionIsOpen(live->connection));
+    WindowHandle* live = FindLive(window);
+    return live != nullptr && (live->sink != nullptr || Reconnected(*live));
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -217,6 +225,9 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (live->sink != nullptr) {
         live->sink->PostToWindow(message, wParam, lParam);
         return TRUE;
+    }
+    if (!Reconnected(*live)) {
+        return FALSE;
     }
     const WindowMessageRecord record = EncodeWindowMessage({message, wParam, lParam});
     return SendFully(live->connection, record.data(), record.size()) ? TRUE : FALSE;

@@ -2,7 +2,9 @@
 
 #include "platform/WindowMessageRecord.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -11,11 +13,20 @@
 
 namespace {
 
-// Connections served at once; more wait in the socket's backlog until one ends.
+using Clock = std::chrono::steady_clock;
+
+// Connections served at once; when all are taken, the one silent longest makes room for a new one.
 constexpr std::size_t kMaxConnections = 256;
+// A connection that sends nothing for this long is dropped: a copy sends its message at once, and
+// idle connections must not hold the slots that later copies need.
+constexpr Clock::duration kIdleLimit = std::chrono::seconds(2);
+// Out of descriptors with no connection to drop, accepting rests this long instead of spinning on
+// a backlog it cannot take.
+constexpr Clock::duration kDescriptorPause = std::chrono::milliseconds(100);
 
 struct Connection {
     int socket;
+    Clock::time_point deadline;     // dropped when it has sent nothing by then
     std::vector<std::byte> pending; // bytes of a record not yet complete
 };
 
@@ -69,18 +80,65 @@ WindowListener::~WindowListener() {
     close(m_listeningSocket);
 }
 
+namespace {
+
+void DropClosed(std::vector<Connection>& connections) {
+    std::erase_if(connections, [](const Connection& connection) { return connection.socket < 0; });
+}
+
+// Closes the connections past their deadline, except those with bytes come in at the last moment.
+void DropSilent(std::vector<Connection>& connections, Clock::time_point now) {
+    for (Connection& connection : connections) {
+        if (connection.deadline > now) {
+            continue;
+        }
+        std::byte next;
+        if (recv(connection.socket, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+            connection.deadline = now + kIdleLimit;
+            continue;
+        }
+        close(connection.socket);
+        connection.socket = -1;
+    }
+    DropClosed(connections);
+}
+
+void DropSilentLongest(std::vector<Connection>& connections) {
+    auto oldest =
+        std::min_element(connections.begin(), connections.end(),
+                         [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; });
+    close(oldest->socket);
+    connections.erase(oldest);
+}
+
+// The poll timeout until `until`, rounded up to whole milliseconds; -1 for no time at all.
+int MillisecondsUntil(Clock::time_point until, Clock::time_point now) {
+    if (until == Clock::time_point::max()) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
+
+} // namespace
+
 void WindowListener::Run() {
     std::vector<Connection> connections;
     std::vector<pollfd> watched;
+    Clock::time_point acceptingAgain{};
     for (;;) {
+        Clock::time_point now = Clock::now();
+        DropSilent(connections, now);
+        const bool accepting = now >= acceptingAgain;
+        Clock::time_point wake = accepting ? Clock::time_point::max() : acceptingAgain;
         watched.clear();
         watched.push_back({m_stopEvent, POLLIN, 0});
-        bool accepting = connections.size() < kMaxConnections;
         watched.push_back({accepting ? m_listeningSocket : -1, POLLIN, 0});
         for (const Connection& connection : connections) {
             watched.push_back({connection.socket, POLLIN, 0});
+            wake = std::min(wake, connection.deadline);
         }
-        if (poll(watched.data(), watched.size(), -1) < 0) {
+        if (poll(watched.data(), watched.size(), MillisecondsUntil(wake, now)) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -89,24 +147,34 @@ void WindowListener::Run() {
         if (watched[0].revents != 0) {
             break;
         }
-        // The connections polled this round first (backwards, so that ending one does not shift
-        // the ones still to be served), then a new one, which is polled from the next round on.
-        for (std::size_t index = watched.size() - 2; index-- > 0;) {
+        now = Clock::now();
+        // The connections polled this round first, then a new one, polled from the next round on.
+        for (std::size_t index = 0; index < connections.size(); ++index) {
             if (watched[index + 2].revents == 0) {
                 continue;
             }
+            connections[index].deadline = now + kIdleLimit;
             if (!ServeConnection(connections[index], m_sink)) {
                 close(connections[index].socket);
-                connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(index));
+                connections[index].socket = -1;
             }
         }
-        if (watched[1].revents & POLLIN) {
-            int socket = accept4(m_listeningSocket, nullptr, nullptr, SOCK_CLOEXEC);
-            if (socket >= 0 && IsFromThisUser(socket)) {
-                connections.push_back({socket, {}});
-            } else if (socket >= 0) {
-                close(socket);
-            }
+        DropClosed(connections);
+        if ((watched[1].revents & POLLIN) == 0) {
+            continue;
+        }
+        if (connections.size() >= kMaxConnections) {
+            DropSilentLongest(connections);
+        }
+        int socket = accept4(m_listeningSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket >= 0 && IsFromThisUser(socket)) {
+            connections.push_back({socket, now + kIdleLimit, {}});
+        } else if (socket >= 0) {
+            close(socket);
+        } else if ((errno == EMFILE || errno == ENFILE) && connections.empty()) {
+            acceptingAgain = now + kDescriptorPause;
+        } else if (errno == EMFILE || errno == ENFILE) {
+            DropSilentLongest(connections);
         }
     }
     for (const Connection& connection : connections) {
