@@ -169,6 +169,20 @@ TEST_F(LarkspurProgram, LaterStartsHandTheirFilesOverWithoutADisplay) {
     EXPECT_EQ(OutputFiles(), (std::set<std::string>{"\"quoted\".wav", "relative.wav", "\"lead.wav"}));
 }
 
+// A runtime folder deeper than a socket address can spell: later starts still find the first copy
+// (without a display they could not start another one).
+TEST_F(LarkspurProgram, ALaterStartFindsTheRunningCopyThroughALongRuntimeFolder) {
+    const fs::path deep = m_environment.Root() / std::string(80, 'r') / std::string(80, 'u');
+    fs::create_directories(deep);
+    fs::permissions(deep, fs::perms(0700));
+    m_environment.Set("XDG_RUNTIME_DIR", deep);
+    SetUpOutputFolder();
+    m_firstCopy = Start({}, true);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(deep / "larkspur" / "Larkspur%21.window"); }));
+    SecondStart({Mp3("deep")});
+    EXPECT_TRUE(Eventually([&] { return Converted("deep"); }));
+}
+
 TEST_F(LarkspurProgram, ThreeQuickSendersGiveThreeJobsInTheirOrder) {
     UseSettings(false); // one job after the other, so the order shows in the files' completion
     StartFirstCopy();
