@@ -1,6 +1,7 @@
 // Runs the real program: first copies, second starts, "-unregister", many starts at once, and the
 // stand-in that keeps the program reachable until a notification area appears.
 #include "decoder/WavHeader.h"
+#include "platform/FileLock.h"
 #include "platform/Window.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Eventually.h"
@@ -11,6 +12,7 @@
 #include "tests/support/WavFile.h"
 #include "util/RegistryKey.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -181,6 +183,21 @@ TEST_F(LarkspurProgram, ALaterStartFindsTheRunningCopyThroughALongRuntimeFolder)
     ASSERT_TRUE(Eventually([&] { return fs::exists(deep / "larkspur" / "Larkspur%21.window"); }));
     SecondStart({Mp3("deep")});
     EXPECT_TRUE(Eventually([&] { return Converted("deep"); }));
+}
+
+// The running copy drops a connection that stays silent; a later start that first waits for the
+// clipboard connects again to post.
+TEST_F(LarkspurProgram, ALaterStartThatWaitsForTheClipboardStillGetsItsFilesThrough) {
+    StartFirstCopy();
+    auto otherProgram = std::make_unique<FileLock>(
+        (m_environment.RuntimeDir() / "larkspur" / "clipboard.lock").string(), FileLock::Wait::DontBlock);
+    ASSERT_TRUE(otherProgram->IsLocked());
+    auto second = Start({Mp3("waited")}, false);
+    // Held longer than the running copy keeps a silent connection.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    otherProgram.reset();
+    EXPECT_EQ(second->WaitForExit(), 0);
+    EXPECT_TRUE(Eventually([&] { return Converted("waited"); }));
 }
 
 TEST_F(LarkspurProgram, ThreeQuickSendersGiveThreeJobsInTheirOrder) {
