@@ -38,11 +38,12 @@ struct BatchOutcome {
     std::size_t skipped = 0;  // left out, their WAV files kept
 };
 
-// Names every destination (unique within the batch, never one of the sources, below the WAV
-// folder in the source's subfolder), with `skipExisting` leaves out each job whose destination
-// exists already, creates the destination folders, and runs the workers. Once `interrupted` says so, running
-// workers are asked to stop, no further one starts, and the call returns when every worker has ended, so each
-// file written has a valid header.
+// Names every destination through the job engine (below the WAV folder in the source's
+// subfolder; unique among the batch's sources and destinations, however they are spelled), with
+// `skipExisting` leaves out each job whose destination exists already, creates the destination
+// folders, and runs the workers, at most `maxRunning` at once, in list order. Once `interrupted`
+// says so, running workers are asked to stop, no further one starts, and the call returns when
+// every worker has ended, so each file written has a valid header.
 BatchOutcome ConvertBatch(const std::vector<Mp3Source>& sources, const DestinationFolder& folder,
                           bool skipExisting, unsigned int maxRunning, BatchReporter& reporter,
                           const std::function<bool()>& interrupted);

@@ -1,9 +1,9 @@
 #include "cli/ConsoleReporter.h"
 
+#include "conversion/JobProgress.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
 
-#include <array>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -94,12 +94,8 @@ void ConsoleReporter::Summarize(const BatchOutcome& outcome, std::size_t total) 
 }
 
 std::string ConsoleReporter::ProgressLine(const RunningJob& job, std::size_t columns) {
-    std::string status = LoadStringResource(IDS_PENDING);
-    if (job.percent) {
-        std::array<char, 32> text{};
-        std::snprintf(text.data(), text.size(), "%.1f%% %s", *job.percent, LoadStringResource(IDS_COMPLETE));
-        status = text.data();
-    }
+    const std::string status =
+        job.percent ? ProgressStatusText(*job.percent) : LoadStringResource(IDS_PENDING);
     const std::string line = status + "  " + *job.source;
     return columns == 0 ? line : CutToColumns(line, columns);
 }

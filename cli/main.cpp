@@ -5,12 +5,12 @@
 #include "cli/ConvertOptions.h"
 #include "cli/DestinationFolder.h"
 #include "cli/Interrupt.h"
+#include "conversion/CoreBudget.h"
 #include "conversion/FolderWalk.h"
 #include "res/Version.h"
 
 #include <cstdio>
 #include <iterator>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -39,11 +39,6 @@ std::vector<Mp3Source> SourcesOfArguments(const std::vector<std::string>& argume
     return sources;
 }
 
-unsigned int ProcessorCount() {
-    const unsigned int count = std::thread::hardware_concurrency();
-    return count == 0 ? 1 : count;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,9 +64,10 @@ int main(int argc, char** argv) {
     ConsoleReporter reporter(kProgram, !options.quiet && isatty(STDOUT_FILENO) != 0, options.quiet);
     bool folderWithoutMp3 = false;
     const std::vector<Mp3Source> sources = SourcesOfArguments(options.files, reporter, folderWithoutMp3);
-    const BatchOutcome outcome = ConvertBatch(
-        sources, ChooseDestinationFolder(options.outputFolder), options.noClobber,
-        options.maxRunning != 0 ? options.maxRunning : ProcessorCount(), reporter, InterruptRequested);
+    const BatchOutcome outcome =
+        ConvertBatch(sources, ChooseDestinationFolder(options.outputFolder), options.noClobber,
+                     options.maxRunning != 0 ? options.maxRunning : CoreBudget::ProcessorCount(), reporter,
+                     InterruptRequested);
     reporter.Summarize(outcome, sources.size());
     if (outcome.interrupted) {
         return kExitSignalBase + InterruptSignal();

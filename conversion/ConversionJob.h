@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+
+class CoreBudget;
 
 inline constexpr std::uint32_t JOB_SIGNATURE = 2112;
 
@@ -30,6 +33,13 @@ struct ConversionJob {
     std::atomic<int> m_bDone{0};
     // Bytes of damaged data that the conversion skipped; written by the worker before it ends.
     std::atomic<std::uint64_t> m_nSkippedBytes{0};
+
+    // The budget whose job slot the worker holds: set before the worker starts, given back and
+    // cleared by the worker under m_lifeLock before it marks the job done.
+    std::shared_ptr<CoreBudget> m_coreBudget;
+    // Start as soon as a slot is free (added while jobs start as they are added, or Start was
+    // pressed), rather than only as the head of the list. Read and written by the UI thread only.
+    bool m_bStartWhenFree = false;
 
     // Held by the worker while it creates, closes or deletes its decoder and while it makes its
     // last writes (done, no thread); held by the UI thread while it reads progress, decides to

@@ -1,6 +1,7 @@
 #include "conversion/ConversionWorker.h"
 
 #include "conversion/ConversionJob.h"
+#include "conversion/CoreBudget.h"
 #include "decoder/decoder.h"
 #include "platform/MessageBox.h"
 #include "res/StringTable.h"
@@ -121,6 +122,12 @@ void EndJob(ConversionJob& job) {
         decoder_delete(job.m_pDecoder);
     }
     job.m_pDecoder = nullptr;
+    // The slot goes back before the job counts as done, so the tick that removes the job can
+    // start the next one at once.
+    if (job.m_coreBudget != nullptr) {
+        job.m_coreBudget->ReleaseJobSlot();
+        job.m_coreBudget.reset();
+    }
     // Done before no-thread: whoever sees no thread also sees the job done, and never starts a
     // second worker for it. From here on the record belongs to the queue.
     job.m_bDone = 1;

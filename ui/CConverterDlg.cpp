@@ -1,6 +1,6 @@
 #include "ui/CConverterDlg.h"
 
-#include "conversion/ConversionJob.h"
+#include "conversion/CoreBudget.h"
 #include "platform/Window.h"
 #include "res/DialogTemplate.h"
 #include "res/StringTable.h"
@@ -40,7 +40,9 @@ CConverterDlg::CConverterDlg(AppSettings& settings)
       m_idtQueue(reinterpret_cast<std::uintptr_t>(this) + 1),
       m_trayIcon(std::make_unique<SystemTrayIcon>(
           [this](LPARAM mouseMessage) { WindowProc(WM_TRAYNOTIFY, 0, mouseMessage); },
-          [this](WPARAM commandId) { PostMessage(WM_COMMAND, commandId, 0); })) {}
+          [this](WPARAM commandId) { PostMessage(WM_COMMAND, commandId, 0); })),
+      m_engine(std::make_unique<JobEngine>(CoreBudget::ForThisMachine(),
+                                           [this] { return m_settings.MapPriority(); })) {}
 
 CConverterDlg::~CConverterDlg() {
     TakeDown();
@@ -48,15 +50,14 @@ CConverterDlg::~CConverterDlg() {
     // worker writes until it ends.
     if (m_listJobs != nullptr) {
         for (int row = m_listJobs->GetItemCount() - 1; row >= 0; --row) {
-            auto* job = reinterpret_cast<ConversionJob*>(m_listJobs->GetItemData(row));
+            ConversionJob* job = JobAt(row);
             m_listJobs->DeleteItem(row);
             if (job != nullptr) {
                 job->m_bAbort = 1;
-                ReleaseJob(job);
+                m_engine->Release(job);
             }
         }
     }
-    ReleaseEndedOrphans();
 }
 
 BOOL CConverterDlg::Create() {
@@ -274,7 +275,7 @@ void CConverterDlg::OnJobListItemChanged() {
     const int selected = m_listJobs->GetSelectedItem(-1);
     bool running = false;
     if (selected != -1) {
-        const auto* job = reinterpret_cast<const ConversionJob*>(m_listJobs->GetItemData(selected));
+        const ConversionJob* job = JobAt(selected);
         running = job != nullptr && job->m_hThread != 0;
     }
     m_controls.value(IDC_START)->setEnabled(selected != -1 && !running);

@@ -3,6 +3,7 @@
 // lives on hidden; the notification-area icon shows and hides it.
 #pragma once
 
+#include "conversion/JobEngine.h"
 #include "platform/Win32Types.h"
 
 #include <QDialog>
@@ -12,8 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 class AppSettings;
 class CReportListCtrl;
@@ -21,9 +20,9 @@ class GuiMessageBoxService;
 class QLineEdit;
 class QProgressBar;
 class SystemTrayIcon;
-struct ConversionJob;
 
-class CConverterDlg : public QDialog {
+// The window is the job list that the job engine walks (JobRows); it shows what the engine decides.
+class CConverterDlg : public QDialog, private JobRows {
     Q_OBJECT
 
 public:
@@ -44,24 +43,31 @@ public:
     // Queues WindowProc(message, wParam, lParam) on the UI thread; callable from any thread.
     void PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // CConverterDlg_AddSourceFile.cpp
     // Turns one MP3 path into a job at the end of the list.
     void AddSourceFile(const std::string& path);
-    // Starts the job's worker unless it has one or is done.
+    // Starts the job's worker unless it has one or is done, when a core is free.
     void StartJobWorker(ConversionJob* job);
 
+    // CConverterDlg_QueueTick.cpp
     // The once-a-second walk over the job list.
     void OnQueueTimer();
+
+    // CConverterDlg_JobControl.cpp
     void StartSelectedJob();
     void StopSelectedJob();
     void DeleteSelectedJob();
     void ExitProgram();
     void AbortAllJobs();
 
+    // CConverterDlg_OnNew.cpp
     // The "&New..." button: the open-file dialog.
     void OnNew();
+    // CConverterDlg_HandOff.cpp
     // ID_HANDOFF: every file waiting in the hand-off mailbox becomes a job, in order.
     void OnHandOff();
 
+    // CConverterDlg_Tray.cpp
     // The notification-area icon's timer step: adds the icon, retried each second until it succeeds.
     void OnTrayIconTimer();
     // Builds menu 129 and runs it at the cursor; the chosen command is posted.
@@ -70,6 +76,7 @@ public:
 
     // The window's position on a screen of `screenSize` for a window of `windowSize`: bottom right,
     // 20 pixels from the right and 40 from the bottom edge.
+    // CConverterDlg.cpp
     static QPoint BottomRightPlacement(QSize screenSize, QSize windowSize);
 
     // For the tests: the window's parts as the user sees them.
@@ -78,13 +85,16 @@ public:
     QProgressBar& Progress() const { return *m_progress; }
 
 protected:
+    // CConverterDlg.cpp
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void moveEvent(QMoveEvent* event) override;
+    // CConverterDlg_FileDrops.cpp
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // CConverterDlg.cpp
     void OnTimer(std::uintptr_t timerId);
     // Bottom right of the primary screen for the window's outer size, frame included.
     void PlaceAtBottomRight();
@@ -100,13 +110,20 @@ private:
     // Stops the timers, removes the icon and the message boxes, hides the window; runs once.
     void TakeDown();
     void OnJobListItemChanged();
-    void DeselectAllJobs();
-    void ShowHeadJob(const std::string& source, const std::string& dest, int percent);
-    // Frees a job whose worker has ended; one whose worker still runs is kept until it ends.
-    void ReleaseJob(ConversionJob* job);
-    void ReleaseEndedOrphans();
-    bool IsDestinationTaken(const std::string& destination) const;
     static void PostQuitMessage(int exitCode);
+
+    // CConverterDlg_QueueTick.cpp: the job list as the engine walks it.
+    int Count() const override;
+    ConversionJob* JobAt(int row) const override;
+    void RemoveRow(int row) override;
+    // Hides the window when the list drains, unless the program is exiting.
+    void Drained() override;
+    void ShowStatus(int row, const std::string& text) override;
+    void ShowHead(const std::string& source, const std::string& dest, int percent) override;
+
+    // CConverterDlg_JobControl.cpp
+    ConversionJob* SelectedJob() const;
+    void DeselectAllJobs();
 
     AppSettings& m_settings;
     QProgressBar* m_progress = nullptr;
@@ -129,8 +146,6 @@ private:
     std::unique_ptr<SystemTrayIcon> m_trayIcon;
     std::unique_ptr<GuiMessageBoxService> m_messageBoxes;
 
-    // Jobs whose rows are gone while their workers still write to them.
-    std::vector<ConversionJob*> m_orphanedJobs;
-    // How many live jobs write each destination, so a new job gets a name of its own.
-    std::unordered_map<std::string, int> m_destinationsInUse;
+    // Decides what becomes of the jobs; the rows above show it.
+    std::unique_ptr<JobEngine> m_engine;
 };

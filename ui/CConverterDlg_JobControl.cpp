@@ -1,78 +1,48 @@
 // The job-control operations behind the Start, Stop/Abort, Delete and Exit buttons, and the
 // stop of every job when the main window goes.
-#include "conversion/ConversionJob.h"
+#include "conversion/JobEngine.h"
 #include "ui/CConverterDlg.h"
 #include "ui/CReportListCtrl.h"
 
-namespace {
-
-ConversionJob* JobOfRow(const CReportListCtrl& list, int row) {
-    return reinterpret_cast<ConversionJob*>(list.GetItemData(row));
+ConversionJob* CConverterDlg::SelectedJob() const {
+    const int selected = m_listJobs->GetSelectedItem(-1);
+    return selected == -1 ? nullptr : JobAt(selected);
 }
 
-} // namespace
-
 void CConverterDlg::StartSelectedJob() {
-    const int selected = m_listJobs->GetSelectedItem(-1);
-    if (selected != -1) {
-        if (ConversionJob* job = JobOfRow(*m_listJobs, selected)) {
-            StartJobWorker(job);
-        }
-    }
+    m_engine->StartJob(SelectedJob());
     DeselectAllJobs();
 }
 
 void CConverterDlg::StopSelectedJob() {
-    const int selected = m_listJobs->GetSelectedItem(-1);
-    if (selected != -1) {
-        if (ConversionJob* job = JobOfRow(*m_listJobs, selected)) {
-            job->m_bAbort = 1;
-        }
-    }
+    JobEngine::StopJob(SelectedJob());
     DeselectAllJobs();
 }
 
 void CConverterDlg::DeleteSelectedJob() {
     const int selected = m_listJobs->GetSelectedItem(-1);
     if (selected != -1) {
-        ConversionJob* job = JobOfRow(*m_listJobs, selected);
+        ConversionJob* job = JobAt(selected);
         m_listJobs->DeleteItem(selected);
-        if (job != nullptr) {
-            job->m_bDone = 1;
-            job->m_bAbort = 1;
-            // Freed now when it never ran or its worker has ended, otherwise once the worker ends.
-            ReleaseJob(job);
-        }
+        // Freed now when it never ran or its worker has ended, otherwise once the worker ends.
+        m_engine->DeleteJob(job);
     }
     DeselectAllJobs();
 }
 
 void CConverterDlg::ExitProgram() {
     m_bExiting = 1;
-    const int rows = m_listJobs->GetItemCount();
-    for (int row = 0; row < rows; ++row) {
-        if (ConversionJob* job = JobOfRow(*m_listJobs, row)) {
-            job->m_bAbort = 1;
-            if (job->m_hThread == 0) {
-                // A pending job must never start now.
-                job->m_bDone = 1;
-            }
-        }
-    }
-    if (rows > 0) {
+    if (JobEngine::StopAllForExit(*this) > 0) {
         SleepEx(1000, TRUE);
     }
+    // No tick after this: the rows stay for the window's destruction, which stops the jobs again
+    // and gives them one more second.
+    m_queueTimer.stop();
     PostQuitMessage(0);
 }
 
 void CConverterDlg::AbortAllJobs() {
-    const int rows = m_listJobs->GetItemCount();
-    for (int row = 0; row < rows; ++row) {
-        if (ConversionJob* job = JobOfRow(*m_listJobs, row)) {
-            job->m_bAbort = 1;
-        }
-    }
-    if (rows > 0) {
+    if (JobEngine::AbortAll(*this) > 0) {
         SleepEx(1000, TRUE);
     }
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <new>
 #include <thread>
 
 namespace {
@@ -180,6 +181,37 @@ TEST_F(HandOff, ASenderWaitsForTheClipboardToBeFree) {
     releaser.join();
     EXPECT_EQ(m_sink.Messages().size(), 1u);
     EXPECT_EQ(TakeAll(), std::vector<std::string>{"/a.mp3"});
+}
+
+TEST_F(HandOff, ASecondStartDuringALongAddGetsThroughAtOnce) {
+    std::string text;
+    for (int index = 0; index < 2000; ++index) {
+        text += (index == 0 ? "/music/" : "|/music/") + std::to_string(index) + ".mp3";
+    }
+    Pending(Format(), text);
+    int added = 0;
+    bool delivered = false;
+    std::chrono::steady_clock::duration sendTime{};
+    TakeHandOffItems([&](const std::string&) {
+        if (++added == 1000) {
+            const auto start = std::chrono::steady_clock::now();
+            delivered = HandOffText(m_window, "/music/late.mp3");
+            sendTime = std::chrono::steady_clock::now() - start;
+        }
+    });
+    EXPECT_EQ(added, 2000);
+    EXPECT_TRUE(delivered);
+    EXPECT_LT(sendTime, std::chrono::seconds(1)) << "the sender found the clipboard free at its first try";
+    EXPECT_EQ(PendingText(Format()), "/music/late.mp3") << "left for the next ID_HANDOFF";
+}
+
+TEST_F(HandOff, AnItemThatCannotBeAddedLeavesTheClipboardFree) {
+    Pending(Format(), "/a.mp3|/b.mp3");
+    EXPECT_THROW(TakeHandOffItems([](const std::string&) { throw std::bad_alloc(); }), std::bad_alloc);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(HandOffText(m_window, "/c.mp3"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(TakeAll(), std::vector<std::string>{"/c.mp3"});
 }
 
 } // namespace

@@ -349,6 +349,7 @@ TEST_F(MainWindowTest, ExitMarksPendingJobsDoneSoTheTickRemovesThemWithoutStarti
         EXPECT_EQ(Job(row)->m_bAbort, 1);
     }
     EXPECT_EQ(RunUntilQuit(), 0) << "Exit asks the application to quit";
+    EXPECT_EQ(List().GetItemCount(), 2) << "no overdue tick takes the rows that the window's end stops again";
 
     m_window->OnQueueTimer();
     EXPECT_EQ(List().GetItemCount(), 0);

@@ -304,6 +304,23 @@ TEST_F(ConvertEndToEnd, ASourceIsNeverOverwrittenByItsOwnConversion) {
     EXPECT_EQ(Listing(music), (std::set<std::string>{"clip.wav", "clip (2).wav", "clip (3).wav"}));
 }
 
+TEST_F(ConvertEndToEnd, TwoSpellingsOfOneOutputGetTwoFiles) {
+    fs::create_directories(m_temp.Path() / "f");
+    fs::copy_file(kFixture, m_temp.Path() / "f" / "a.mp3");
+    fs::copy_file(kFixture, m_temp.Path() / "f" / "a.mp2");
+    ChildProcess::Options options;
+    options.workingFolder = m_temp.Path().string();
+
+    const ChildResult result = RunChild({kConverter, "f/a.mp3", "./f/a.mp2"}, options);
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "2 of 2 files converted.\n");
+    EXPECT_EQ(Listing(m_temp.Path() / "f"), (std::set<std::string>{"a.mp3", "a.mp2", "a.wav", "a (2).wav"}));
+    for (const char* name : {"a.wav", "a (2).wav"}) {
+        EXPECT_TRUE(ReadWavLayout((m_temp.Path() / "f" / name).string()).has_value()) << name;
+    }
+}
+
 // The first input is a pipe the test holds open: it converts only as far as the test feeds it.
 class ConvertWithHeldInput : public ConvertEndToEnd {
 protected:
