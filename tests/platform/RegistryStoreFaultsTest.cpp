@@ -6,12 +6,12 @@
 #include "tests/support/TmpfsMount.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
+#include <sqlite3.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -49,20 +49,28 @@ LONG QueryText(const char* name, std::string& text) {
     return result;
 }
 
-// Runs `body` in a child process, as `uid` when given, and returns its exit status. The child
-// ends with exit(), so its database connections close as in a program that ends normally.
+// Runs `body` in a child process, as `uid` when given, and returns its exit status.
 template <typename Body>
 int InChild(Body body, std::optional<uid_t> uid = std::nullopt) {
     const pid_t child = fork();
     if (child == 0) {
         if (uid && (setgid(*uid) != 0 || setuid(*uid) != 0)) {
-            std::_Exit(100);
+            _exit(100);
         }
-        std::exit(body());
+        _exit(body());
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Leaves the store as the last program using it leaves it when it ends: closing the last
+// connection moves the log into the file and removes the log files.
+void CloseAsTheLastUser(const fs::path& store) {
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(connection, "SELECT count(*) FROM keys", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_close(connection), SQLITE_OK);
 }
 
 // Fills the file system that holds `folder` until `spare` bytes (rounded to pages) are left.
@@ -156,6 +164,7 @@ protected:
 
 TEST_P(UnwritableStore, IsStillReadAndRefusesChangesSayingWhy) {
     ASSERT_EQ(InChild([] { return SetText("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 1; }, m_user), 0);
+    CloseAsTheLastUser(m_environment.UserRegistry());
     // A store in write-ahead-log mode that nobody has open has no log files beside it.
     ASSERT_EQ(Names(m_folder), std::set<std::string>{"registry.sqlite3"});
     MakeUnwritable();
