@@ -109,6 +109,10 @@ RegistryDatabase::~RegistryDatabase() {
     sqlite3_close(m_db);
 }
 
+LONG RegistryDatabase::Checkpoint() {
+    return Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 int RegistryDatabase::SystemError() const {
     return m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
 }

@@ -47,6 +47,8 @@ public:
     LONG EnumKey(const std::string& path, DWORD index, std::string& name);
     LONG EnumValue(const std::string& path, DWORD index, RegistryValue& value);
 
+    // Moves what the write-ahead log holds into the database file itself.
+    LONG Checkpoint();
     // The errno value of the connection's last failed file operation, or 0.
     int SystemError() const;
 

@@ -197,10 +197,16 @@ LONG WriteNewStore(const std::string& temporary, bool user) {
         if (database == nullptr) {
             return ERROR_WRITE_FAULT;
         }
-        if (const LONG created = database->CreateSchema(user); created != ERROR_SUCCESS) {
-            return created;
+        LONG created = database->CreateSchema(user);
+        if (created == ERROR_SUCCESS) {
+            created = database->Checkpoint();
         }
-    } // closing moves what the log holds into the file, unless the disk is too full for it
+        if (created != ERROR_SUCCESS) {
+            // What failed inside SQLite is told by the file operation under it.
+            const int error = database->SystemError();
+            return error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : created;
+        }
+    }
     std::string reason;
     auto written = OpenStore(temporary, OpenMode::Immutable);
     if (written == nullptr || written->CheckSchema(reason) != ERROR_SUCCESS) {
