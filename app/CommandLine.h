@@ -22,8 +22,8 @@ struct CommandLine {
 inline constexpr char kHandOffDelimiter = '|';
 
 // `arguments` without the program's name. A lone "-unregister" or "-startup" (any case) is kept
-// as it is; every other argument names a file, double quotes included, and is made absolute
-// against `workingFolder`.
+// as it is; "-startup" before files is dropped; every other argument names a file, double quotes
+// included, and is made absolute against `workingFolder`.
 CommandLine ParseCommandLine(std::span<const char* const> arguments, const std::string& workingFolder);
 
 // Whether the whole command line is `keyword`, compared without regard to the case of A to Z.

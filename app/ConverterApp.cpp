@@ -3,9 +3,11 @@
 #include "app/CommandLine.h"
 #include "app/HandOffReader.h"
 #include "app/HandOffSender.h"
+#include "app/RefusedNames.h"
 #include "app/ShellIntegration.h"
 #include "app/StopSignals.h"
 #include "app/UserManual.h"
+#include "platform/MessageBox.h"
 #include "platform/ModuleFileName.h"
 #include "platform/RuntimeFolder.h"
 #include "res/StringTable.h"
@@ -17,6 +19,7 @@
 #include <QShortcut>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -50,8 +53,9 @@ bool HasDisplay() {
 
 } // namespace
 
-CConverterApp::CConverterApp(int& argc, char** argv, std::string commandLine)
-    : m_lpCmdLine(std::move(commandLine)), m_argc(argc), m_argv(argv) {}
+CConverterApp::CConverterApp(int& argc, char** argv, std::string commandLine, std::string refusedName)
+    : m_lpCmdLine(std::move(commandLine)), m_argc(argc), m_argv(argv), m_refusedName(std::move(refusedName)) {
+}
 
 CConverterApp::~CConverterApp() {
     // The window goes before the QApplication it lives in.
@@ -80,7 +84,12 @@ BOOL CConverterApp::InitInstance() {
         BecomeRunningCopy(lock);
         return TRUE;
     }
-    if (IsCommandLineKeyword(m_lpCmdLine, kStartupKeyword)) {
+    if (!m_refusedName.empty()) {
+        if (!ReportRefusedName(running, m_refusedName)) {
+            std::fprintf(stderr, "larkspur: the running copy could not be told about the refused name\n");
+            m_exitCode = 1;
+        }
+    } else if (IsCommandLineKeyword(m_lpCmdLine, kStartupKeyword)) {
         // The running copy shows its window when hidden and hides it when shown.
         if (!PostMessageA(running, WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK)) {
             std::fprintf(stderr, "larkspur: the running copy could not be told to show its window\n");
@@ -94,6 +103,10 @@ BOOL CConverterApp::InitInstance() {
 }
 
 void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
+    // The command line's paths are absolute by now; staying in the folder of the start (a file
+    // manager's, often on a USB stick) would keep that mount busy for as long as the program runs.
+    if (::chdir("/") != 0)
+        std::perror("larkspur: cannot change to the root folder");
     RegisterShellVerb(ProgramPath());
 
     // The icons are compiled into the GUI library, whose resource registration nothing else
@@ -134,6 +147,20 @@ void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
         // Without a runtime folder there is no mailbox: the files go to the list directly.
         ForEachHandOffItem(m_lpCmdLine, [this](const std::string& path) { m_pMainDlg->AddSourceFile(path); });
     }
+    if (!m_refusedName.empty())
+        ReportRefusedNameToOwnWindow();
+}
+
+void CConverterApp::ReportRefusedNameToOwnWindow() {
+    if (m_hMainWnd != nullptr) {
+        ReportRefusedName(m_hMainWnd, m_refusedName);
+        return;
+    }
+    // Without a runtime folder there is no mailbox: the box comes once the event loop runs.
+    QMetaObject::invokeMethod(
+        m_pMainDlg.get(),
+        [name = m_refusedName] { AfxMessageBox(RefusedNameMessage(name), MB_OK | MB_ICONEXCLAMATION); },
+        Qt::QueuedConnection);
 }
 
 int CConverterApp::Run() {

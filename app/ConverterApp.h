@@ -14,8 +14,10 @@ class QApplication;
 class CConverterApp : public AppSettings {
 public:
     // `commandLine` is the text of the hand-off: the arguments joined as ParseCommandLine does.
+    // `refusedName`, when not empty, is an argument that could not be handed over: the running
+    // copy, or this one when it becomes the running copy, shows it in a message box.
     // `argc` and `argv` must outlive the object (the GUI keeps them).
-    CConverterApp(int& argc, char** argv, std::string commandLine);
+    CConverterApp(int& argc, char** argv, std::string commandLine, std::string refusedName = {});
     ~CConverterApp();
     CConverterApp(const CConverterApp&) = delete;
     CConverterApp& operator=(const CConverterApp&) = delete;
@@ -38,11 +40,14 @@ public:
     std::unique_ptr<CConverterDlg> m_pMainDlg;
 
 private:
+    void ReportRefusedNameToOwnWindow();
+
     void Unregister();
     void BecomeRunningCopy(WindowDirectoryLock& lock);
 
     int& m_argc;
     char** m_argv;
+    std::string m_refusedName;
     std::unique_ptr<QApplication> m_application;
     std::unique_ptr<WindowMessageSink> m_mainWindowSink;
     HWND m_hMainWnd = nullptr; // the main window's entry in the window directory

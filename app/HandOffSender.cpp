@@ -34,19 +34,17 @@ std::string PendingText(HGLOBAL block) {
 
 } // namespace
 
-bool HandOffText(HWND target, const std::string& commandLine) {
-    if (commandLine.empty()) {
-        return true;
-    }
+bool AppendToMailbox(HWND target, const char* formatName, char separator, const std::string& item,
+                     WPARAM command) {
     if (!OpenClipboardWithRetries(target)) {
         return false;
     }
-    UINT format = RegisterClipboardFormatA(kHandOffFormatName) & 0xFFFF;
-    std::string text = commandLine;
+    UINT format = RegisterClipboardFormatA(formatName) & 0xFFFF;
+    std::string text = item;
     if (HGLOBAL pending = GetClipboardData(format)) {
         std::string earlier = PendingText(pending);
         if (!earlier.empty()) {
-            text = earlier + '|' + commandLine;
+            text = earlier + separator + item;
         }
     }
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, text.size() + 1);
@@ -63,5 +61,12 @@ bool HandOffText(HWND target, const std::string& commandLine) {
         GlobalFree(block);
     }
     CloseClipboard();
-    return stored && PostMessageA(target, WM_COMMAND, ID_HANDOFF, reinterpret_cast<LPARAM>(block));
+    return stored && PostMessageA(target, WM_COMMAND, command, reinterpret_cast<LPARAM>(block));
+}
+
+bool HandOffText(HWND target, const std::string& commandLine) {
+    if (commandLine.empty()) {
+        return true;
+    }
+    return AppendToMailbox(target, kHandOffFormatName, '|', commandLine, ID_HANDOFF);
 }

@@ -1,7 +1,6 @@
 #include "app/ShellIntegration.h"
 
-#include "platform/DesktopEntry.h"
-#include "platform/XdgFolders.h"
+#include "app/FileManagerActions.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
 #include "util/RegistryKey.h"
@@ -33,29 +32,17 @@ std::string ShellVerbKey() {
     return std::string(className[0] != '\0' ? className : kMp3Class) + kVerbSubKey;
 }
 
-std::string ShellVerbDesktopEntryPath() {
-    return (XdgDataHome() / "applications" / "larkspur-make-wav-file.desktop").string();
-}
-
 void RegisterShellVerb(const std::string& programPath) {
     std::string verbKey = ShellVerbKey();
     WriteDefaultValue(verbKey, LoadStringResource(IDS_SHELL_VERB));
     WriteDefaultValue(verbKey + kCommandSubKey, "\"" + programPath + "\" \"%1\"");
 
-    DesktopEntry entry;
-    entry.name = LoadStringResource(IDS_SHELL_VERB);
-    entry.comment = "Convert this MP3 file into a WAV file";
-    entry.exec = QuoteExecArgument(programPath) + " %f";
-    entry.icon = "larkspur";
-    entry.mimeTypes = "audio/mpeg;";
-    // Offered for MP3 files only, not as a program of its own in the menus.
-    entry.noDisplay = true;
-    WriteDesktopEntry(ShellVerbDesktopEntryPath(), entry);
+    WriteFileManagerActions(programPath);
 }
 
 void UnregisterShellVerb() {
     CRegistryKey key;
     key.DeleteKeyTree(HKEY_CLASSES_ROOT, ShellVerbKey().c_str());
     key.Close();
-    RemoveDesktopEntry(ShellVerbDesktopEntryPath());
+    RemoveFileManagerActions();
 }

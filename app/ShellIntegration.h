@@ -1,5 +1,5 @@
-// The program's place in the desktop: the "Make WAV File..." verb for MP3 files (in the registry's
-// file classes and as a desktop entry that file managers offer for audio/mpeg).
+// The program's place in the desktop: the "Make WAV File..." verb for MP3 files, in the registry's
+// file classes and in the context menus of the file managers.
 #pragma once
 
 #include <string>
@@ -8,10 +8,7 @@
 // ".mp3" itself) followed by "\Shell\Larkspur".
 std::string ShellVerbKey();
 
-// Writes the verb for the program at `programPath`: the registry keys and the desktop entry.
+// Writes the verb for the program at `programPath`: the registry keys and the file managers' entries.
 void RegisterShellVerb(const std::string& programPath);
-// Removes the verb under the current MP3 file class, and its desktop entry.
+// Removes the verb under the current MP3 file class, and the file managers' entries.
 void UnregisterShellVerb();
-
-// The desktop entry of the verb, in $XDG_DATA_HOME/applications.
-std::string ShellVerbDesktopEntryPath();

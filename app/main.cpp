@@ -12,7 +12,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: larkspur [FILE.mp3]...\n"
-    "       larkspur -startup | -unregister\n"
+    "       larkspur -startup [FILE.mp3]... | -unregister\n"
     "       larkspur --help | --version\n"
     "\n"
     "Converts MP3 files into WAV files from the notification area. The first start stays\n"
@@ -20,7 +20,7 @@ constexpr char kUsage[] =
     "\n"
     "  FILE.mp3     queue the file for conversion (relative paths are taken from here)\n"
     "  -startup     start hidden in the notification area; with a copy running, show or hide\n"
-    "               its window\n"
+    "               its window; followed by files, queue them\n"
     "  -unregister  remove the \"Make WAV File...\" entry and the start-up entries, and end\n"
     "               the running copy\n"
     "  --help       show this help and exit\n"
@@ -45,15 +45,18 @@ int main(int argc, char** argv) {
         std::printf("larkspur %s\n", LARKSPUR_VERSION);
         return 0;
     case StartRequest::Refused:
+        // Said here for a terminal, and in the running copy's message box for everyone else.
         std::fprintf(stderr, "larkspur: cannot hand over \"%s\": a file name must not contain \"|\"\n",
                      commandLine.refusedArgument.c_str());
-        return 2;
+        break;
     case StartRequest::Run:
         break;
     }
-    CConverterApp app(argc, argv, commandLine.text);
+    const bool refused = commandLine.request == StartRequest::Refused;
+    CConverterApp app(argc, argv, commandLine.text, commandLine.refusedArgument);
     if (!app.InitInstance()) {
-        return app.ExitInstance();
+        const int status = app.ExitInstance();
+        return refused ? 2 : status;
     }
     return app.Run();
 }

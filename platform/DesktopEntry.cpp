@@ -1,12 +1,8 @@
 #include "platform/DesktopEntry.h"
 
-#include "platform/FileIo.h"
+#include "platform/FileReplace.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -64,49 +60,43 @@ std::string QuoteExecArgument(std::string_view argument) {
     return needsQuotes ? '"' + body + '"' : body;
 }
 
-std::string FormatDesktopEntry(const DesktopEntry& entry) {
-    std::string text = "[Desktop Entry]\n";
-    AppendLine(text, "Type", "Application");
-    AppendLine(text, "Name", entry.name);
-    if (!entry.comment.empty()) {
-        AppendLine(text, "Comment", entry.comment);
-    }
-    AppendLine(text, "Exec", entry.exec);
-    if (!entry.icon.empty()) {
-        AppendLine(text, "Icon", entry.icon);
-    }
-    if (!entry.mimeTypes.empty()) {
-        AppendLine(text, "MimeType", entry.mimeTypes);
-    }
-    if (entry.noDisplay) {
-        AppendLine(text, "NoDisplay", "true");
-    }
-    if (entry.autostartEnabled) {
-        AppendLine(text, "X-GNOME-Autostart-enabled", "true");
+std::string FormatDesktopFile(const std::vector<DesktopFileGroup>& groups) {
+    std::string text;
+    for (const DesktopFileGroup& group : groups) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text.append(1, '[').append(group.name).append("]\n");
+        for (const auto& [key, value] : group.keys) {
+            AppendLine(text, key, value);
+        }
     }
     return text;
 }
 
+std::string FormatDesktopEntry(const DesktopEntry& entry) {
+    DesktopFileGroup group{"Desktop Entry", {{"Type", "Application"}, {"Name", entry.name}}};
+    if (!entry.comment.empty()) {
+        group.keys.emplace_back("Comment", entry.comment);
+    }
+    group.keys.emplace_back("Exec", entry.exec);
+    if (!entry.icon.empty()) {
+        group.keys.emplace_back("Icon", entry.icon);
+    }
+    if (entry.autostartEnabled) {
+        group.keys.emplace_back("X-GNOME-Autostart-enabled", "true");
+    }
+    return FormatDesktopFile({group});
+}
+
+bool WriteDesktopFile(const std::string& path, const std::vector<DesktopFileGroup>& groups, mode_t mode) {
+    return ReplaceFileWith(path, FormatDesktopFile(groups), mode);
+}
+
 bool WriteDesktopEntry(const std::string& path, const DesktopEntry& entry) {
-    const std::filesystem::path target(path);
-    std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    const std::string text = FormatDesktopEntry(entry);
-    const bool written =
-        WriteFully(fd, text.data(), text.size()) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileWith(path, FormatDesktopEntry(entry), 0644);
 }
 
 bool RemoveDesktopEntry(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    return RemoveFileIfPresent(path);
 }

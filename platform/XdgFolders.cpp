@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <sstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -32,4 +34,20 @@ std::filesystem::path XdgConfigHome() {
 
 std::filesystem::path XdgDataHome() {
     return BaseFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::vector<std::filesystem::path> XdgConfigDirs() {
+    std::vector<std::filesystem::path> folders;
+    if (const char* value = std::getenv("XDG_CONFIG_DIRS"); value != nullptr) {
+        std::istringstream list(value);
+        for (std::string folder; std::getline(list, folder, ':');) {
+            if (!folder.empty() && folder.front() == '/') {
+                folders.emplace_back(folder);
+            }
+        }
+    }
+    if (folders.empty()) {
+        folders.emplace_back("/etc/xdg");
+    }
+    return folders;
 }

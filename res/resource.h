@@ -37,6 +37,7 @@ inline constexpr int ID_EXIT = 1009;
 inline constexpr int ID_ABOUT = 32773;
 inline constexpr int ID_SETTINGS = 32774;
 inline constexpr int ID_HANDOFF = 32869;
+inline constexpr int ID_REFUSEDNAMES = 32870;
 inline constexpr int ID_TRAYMENU = 50436;
 inline constexpr int ID_HELP = 57670;
 

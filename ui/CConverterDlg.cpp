@@ -188,6 +188,9 @@ BOOL CConverterDlg::OnCommand(WPARAM wParam, LPARAM /*lParam*/) {
         case ID_HANDOFF:
             OnHandOff();
             return TRUE;
+        case ID_REFUSEDNAMES:
+            OnRefusedNames();
+            return TRUE;
         case ID_SETTINGS: {
             CSettingsDlg settingsDialog(m_settings, DialogParent());
             settingsDialog.DoModal();

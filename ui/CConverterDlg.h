@@ -66,6 +66,8 @@ public:
     // CConverterDlg_HandOff.cpp
     // ID_HANDOFF: every file waiting in the hand-off mailbox becomes a job, in order.
     void OnHandOff();
+    // ID_REFUSEDNAMES: a message box for each name a start could not hand over.
+    void OnRefusedNames();
 
     // CConverterDlg_Tray.cpp
     // The notification-area icon's timer step: adds the icon, retried each second until it succeeds.

@@ -1,7 +1,15 @@
-// The main window's ID_HANDOFF command: every file waiting in the hand-off mailbox becomes a job.
+// The main window's hand-off commands: every file waiting in the hand-off mailbox becomes a job,
+// and every name that could not be handed over is shown in a message box.
 #include "app/HandOffReader.h"
+#include "app/RefusedNames.h"
+#include "platform/MessageBox.h"
 #include "ui/CConverterDlg.h"
 
 void CConverterDlg::OnHandOff() {
     TakeHandOffItems([this](const std::string& path) { AddSourceFile(path); });
+}
+
+void CConverterDlg::OnRefusedNames() {
+    for (const std::string& name : TakeRefusedNames())
+        AfxMessageBox(RefusedNameMessage(name), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -35,9 +35,12 @@ private:
 
 } // namespace
 
-bool StartDetachedProcess(const std::vector<std::string>& arguments) {
+namespace {
+
+// The process, or -1 when there is nothing to run or it cannot be started.
+pid_t Spawn(const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments.front().empty()) {
-        return false;
+        return -1;
     }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -49,9 +52,44 @@ bool StartDetachedProcess(const std::vector<std::string>& arguments) {
     const CleanSpawnAttributes attributes;
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv.front(), nullptr, attributes.get(), argv.data(), environ) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+// Nobody waits for a browser; this keeps it from lingering as a zombie once it ends.
+void ReapWhenEnded(pid_t pid) {
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+} // namespace
+
+bool StartDetachedProcess(const std::vector<std::string>& arguments) {
+    const pid_t pid = Spawn(arguments);
+    if (pid < 0) {
         return false;
     }
-    // Nobody waits for the browser; this keeps it from lingering as a zombie once it ends.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    ReapWhenEnded(pid);
+    return true;
+}
+
+bool RunOpener(const std::vector<std::string>& arguments, std::chrono::milliseconds patience) {
+    const pid_t pid = Spawn(arguments);
+    if (pid < 0) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    do {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (ended < 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    ReapWhenEnded(pid);
     return true;
 }

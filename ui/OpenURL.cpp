@@ -4,12 +4,13 @@
 #include "ui/DetachedProcess.h"
 #include "util/RegistryKey.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
 #include <array>
+#include <chrono>
 
 namespace {
+
+// How long xdg-open may take to say whether a browser took the address.
+constexpr std::chrono::seconds kOpenerPatience{3};
 
 // The browser command of the ".htm" file class, or an empty text when none is registered.
 std::string RegisteredBrowserCommand() {
@@ -29,7 +30,11 @@ std::string RegisteredBrowserCommand() {
 
 UrlLaunchers DesktopLaunchers() {
     return {
-        [](const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+        // Not QDesktopServices: it counts a started xdg-open as success, even one that then fails
+        // with "no method available".
+        [](const std::string& url) {
+            return RunOpener({"xdg-open", url}, kOpenerPatience);
+        },
         StartDetachedProcess,
     };
 }

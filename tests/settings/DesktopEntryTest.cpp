@@ -91,16 +91,20 @@ TEST(DesktopEntry, FileHoldsTheKeysInItsGroup) {
     entry.comment = " two\nlines";
     entry.exec = "larkspur %f";
     entry.icon = "larkspur";
-    entry.mimeTypes = "audio/mpeg;";
-    entry.noDisplay = true;
+    entry.autostartEnabled = true;
     EXPECT_EQ(FormatDesktopEntry(entry), "[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=Make WAV File...\n"
                                          "Comment=\\stwo\\nlines\n"
                                          "Exec=larkspur %f\n"
                                          "Icon=larkspur\n"
-                                         "MimeType=audio/mpeg;\n"
-                                         "NoDisplay=true\n");
+                                         "X-GNOME-Autostart-enabled=true\n");
+}
+
+TEST(DesktopEntry, GroupsComeInTheirOrderWithABlankLineBetween) {
+    EXPECT_EQ(FormatDesktopFile({{"Desktop Entry", {{"Type", "Service"}, {"Actions", "go;"}}},
+                                 {"Desktop Action go", {{"Name", "a\\b"}}}}),
+              "[Desktop Entry]\nType=Service\nActions=go;\n\n[Desktop Action go]\nName=a\\\\b\n");
 }
 
 TEST(DesktopEntry, WriteReplacesInOneStepAndLeavesNoTemporaryFile) {
