@@ -92,6 +92,16 @@ QByteArray Rewrite(const QByteArray& document, const std::vector<int>& dropped, 
         reader.readNext();
         if (reader.isStartDocument()) {
             writer.writeStartDocument();
+            writer.writeCharacters(QStringLiteral("\n"));
+            continue;
+        }
+        if (depth == 0 && IsWhitespace(reader)) {
+            continue;
+        }
+        // Its text carries the blanks before it, which would grow with every rewrite.
+        if (reader.isDTD()) {
+            writer.writeDTD(reader.text().trimmed().toString());
+            writer.writeCharacters(QStringLiteral("\n"));
             continue;
         }
         if (depth == 1 && IsWhitespace(reader)) {
@@ -120,6 +130,9 @@ QByteArray Rewrite(const QByteArray& document, const std::vector<int>& dropped, 
         }
         depth += reader.isStartElement() ? 1 : reader.isEndElement() ? -1 : 0;
         writer.writeCurrentToken(reader);
+        // Outside the root, one line for each part, whatever the reader reported of the blanks.
+        if (depth == 0 && (reader.isComment() || reader.isProcessingInstruction()))
+            writer.writeCharacters(QStringLiteral("\n"));
     }
     if (!output.endsWith('\n')) {
         output += '\n';

@@ -7,7 +7,7 @@ packages="
   qt6-base-dev libmpg123-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mpg123 sqlite3 locales sox lame time
-  xvfb trayer xdotool
+  xvfb trayer xdotool desktop-file-utils libglib2.0-bin
   dbus-daemon
 "
 

@@ -37,10 +37,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"Startup", {"-startup"}, StartRequest::Run, "-startup"},
         CommandLineCase{
             "KeywordWithTrailingBlankIsAFile", {"-startup "}, StartRequest::Run, "/home/u/Music/-startup "},
-        CommandLineCase{"KeywordAmongFilesIsAFile",
-                        {"-startup", "/a.mp3"},
+        // A launcher's "-startup %F" with files dropped on it.
+        CommandLineCase{"StartupBeforeFilesIsTheFlag",
+                        {"-STARTUP", "/a.mp3", "b.mp3"},
                         StartRequest::Run,
-                        "/home/u/Music/-startup|/a.mp3"},
+                        "/a.mp3|/home/u/Music/b.mp3"},
+        CommandLineCase{"StartupAfterAFileIsAFile",
+                        {"/a.mp3", "-startup"},
+                        StartRequest::Run,
+                        "/a.mp3|/home/u/Music/-startup"},
+        CommandLineCase{"UnregisterAmongFilesIsAFile",
+                        {"-unregister", "/a.mp3"},
+                        StartRequest::Run,
+                        "/home/u/Music/-unregister|/a.mp3"},
         CommandLineCase{"Help", {"--help", "a.mp3"}, StartRequest::Help, ""},
         CommandLineCase{"Version", {"--version"}, StartRequest::Version, ""},
         CommandLineCase{

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/HandOffReader.h"
 #include "app/HandOffSender.h"
+#include "app/RefusedNames.h"
 #include "platform/Clipboard.h"
 #include "platform/FileLock.h"
 #include "platform/RuntimeFolder.h"
@@ -212,6 +213,24 @@ TEST_F(HandOff, AnItemThatCannotBeAddedLeavesTheClipboardFree) {
     EXPECT_TRUE(HandOffText(m_window, "/c.mp3"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(TakeAll(), std::vector<std::string>{"/c.mp3"});
+}
+
+TEST_F(HandOff, RefusedNamesArriveInOrderApartFromTheFiles) {
+    ASSERT_TRUE(HandOffText(m_window, "/music/fine.mp3"));
+    ASSERT_TRUE(ReportRefusedName(m_window, "/music/odd|one.mp3"));
+    ASSERT_TRUE(ReportRefusedName(m_window, "odd|two.mp3"));
+    const std::vector<PostedMessage> posted = m_sink.Messages();
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[1].wParam, static_cast<WPARAM>(ID_REFUSEDNAMES));
+    EXPECT_EQ(posted[2].wParam, static_cast<WPARAM>(ID_REFUSEDNAMES));
+
+    EXPECT_EQ(TakeRefusedNames(), (std::vector<std::string>{"/music/odd|one.mp3", "odd|two.mp3"}));
+    EXPECT_TRUE(TakeRefusedNames().empty());
+    EXPECT_EQ(TakeAll(), std::vector<std::string>{"/music/fine.mp3"}) << "the files' mailbox is apart";
+
+    const std::string message = RefusedNameMessage("/music/odd|one.mp3");
+    EXPECT_NE(message.find("\"/music/odd|one.mp3\""), std::string::npos) << message;
+    EXPECT_NE(message.find("contains \"|\""), std::string::npos) << message;
 }
 
 } // namespace

@@ -1,11 +1,15 @@
+#include "app/RefusedNames.h"
 #include "conversion/ConversionJob.h"
 #include "conversion/JobProgress.h"
 #include "decoder/decoder.h"
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "res/resource.h"
 #include "settings/AppSettings.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/RecordingWindowSink.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "ui/CConverterDlg.h"
@@ -404,6 +408,28 @@ TEST_F(MainWindowTest, WindowIsPlacedAtTheBottomRightOfThePrimaryScreen) {
     EXPECT_EQ(m_window->frameGeometry().topLeft(),
               screen.topLeft() +
                   CConverterDlg::BottomRightPlacement(screen.size(), m_window->frameGeometry().size()));
+}
+
+TEST_F(MainWindowTest, EachNameAStartCouldNotHandOverIsShownInAWarningBox) {
+    RecordingMessageBoxService boxes;
+    SetMessageBoxService(&boxes);
+    RecordingWindowSink sink;
+    HWND target = CreateWindowEntry("Refused names", sink);
+    ASSERT_TRUE(ReportRefusedName(target, "/music/a|b.mp3"));
+    ASSERT_TRUE(ReportRefusedName(target, "c|d.mp3"));
+
+    EXPECT_TRUE(m_window->OnCommand(ID_REFUSEDNAMES, 0));
+    const std::vector<RecordingMessageBoxService::Message> shown = boxes.Messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, RefusedNameMessage("/music/a|b.mp3"));
+    EXPECT_EQ(shown[1].text, RefusedNameMessage("c|d.mp3"));
+    EXPECT_EQ(shown[0].type & MB_ICONEXCLAMATION, MB_ICONEXCLAMATION);
+    EXPECT_EQ(List().GetItemCount(), 0) << "nothing is queued";
+
+    EXPECT_TRUE(m_window->OnCommand(ID_REFUSEDNAMES, 0));
+    EXPECT_EQ(boxes.Messages().size(), 2u) << "each name is shown once";
+    DestroyWindowEntry(target);
+    SetMessageBoxService(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/OpenURL.h"
 
 #include "tests/support/Eventually.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "ui/DetachedProcess.h"
 #include "util/RegistryKey.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,6 +76,52 @@ TEST(StartDetachedProcessTest, RunsTheProgramWithItsArgumentsAsGiven) {
 TEST(StartDetachedProcessTest, AMissingProgramOrNoneIsAFailure) {
     EXPECT_FALSE(StartDetachedProcess({"/nonexistent/larkspur-browser", "x"}));
     EXPECT_FALSE(StartDetachedProcess({}));
+}
+
+struct OpenerCase {
+    const char* name;
+    std::vector<std::string> command;
+    bool opened;
+};
+
+class RunOpenerTest : public testing::TestWithParam<OpenerCase> {};
+
+TEST_P(RunOpenerTest, TheOpenersEndDecides) {
+    EXPECT_EQ(RunOpener(GetParam().command, std::chrono::milliseconds(300)), GetParam().opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RunOpenerTest,
+    testing::Values(OpenerCase{"Succeeds", {"/bin/sh", "-c", "exit 0"}, true},
+                    // xdg-open's "no method available" and "action failed".
+                    OpenerCase{"FindsNoBrowser", {"/bin/sh", "-c", "exit 3"}, false},
+                    OpenerCase{"Fails", {"/bin/sh", "-c", "exit 4"}, false},
+                    OpenerCase{"IsKilled", {"/bin/sh", "-c", "kill -9 $$"}, false},
+                    OpenerCase{"IsMissing", {"/nonexistent/xdg-open", "x"}, false},
+                    // Some desktops' openers run the browser themselves until it closes.
+                    OpenerCase{"KeepsRunningTheBrowser", {"/bin/sh", "-c", "sleep 1"}, true}),
+    [](const testing::TestParamInfo<OpenerCase>& param) { return std::string(param.param.name); });
+
+// The real launchers, with an xdg-open that finds no browser: the registered ".htm" command
+// takes over, and without one opening fails.
+TEST_F(OpenURLTest, AFailingXdgOpenLeadsToTheRegisteredBrowser) {
+    const std::filesystem::path tools = environment.Root() / "bin";
+    std::filesystem::create_directories(tools);
+    const std::filesystem::path marker = environment.Root() / "browser-got";
+    const std::filesystem::path xdgOpen = tools / "xdg-open";
+    const std::filesystem::path browser = tools / "browser";
+    WriteFileContents(xdgOpen,
+                      "#!/bin/sh\necho 'xdg-open: no method available for opening' \"$1\" >&2\nexit 3\n");
+    WriteFileContents(browser, "#!/bin/sh\nprintf '%s' \"$1\" > '" + marker.string() + "'\n");
+    ::chmod(xdgOpen.c_str(), 0755);
+    ::chmod(browser.c_str(), 0755);
+    environment.Set("PATH", tools.string() + ":" + std::getenv("PATH"));
+
+    EXPECT_FALSE(OpenURL(kUrl)) << "no .htm class";
+    SetKeyDefault(".htm", "htmlfile");
+    SetKeyDefault("htmlfile\\shell\\open\\command", (browser.string() + " \"%1\"").c_str());
+    EXPECT_TRUE(OpenURL(kUrl));
+    EXPECT_TRUE(Eventually([&] { return ReadFileContents(marker) == kUrl; }, std::chrono::seconds(20)));
 }
 
 } // namespace

@@ -2,142 +2,22 @@
 // stand-in that keeps the program reachable until a notification area appears.
 #include "decoder/WavHeader.h"
 #include "platform/FileLock.h"
-#include "platform/Window.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/Eventually.h"
-#include "tests/support/FileContents.h"
+#include "tests/e2e/larkspur/LarkspurProgramFixture.h"
 #include "tests/support/HeldInput.h"
 #include "tests/support/LongMp3.h"
-#include "tests/support/ScopedXdgEnvironment.h"
-#include "tests/support/WavFile.h"
-#include "util/RegistryKey.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <gtest/gtest.h>
-#include <set>
 #include <thread>
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr char kSettingsKey[] = "SoftWare\\Larkspur\\Larkspur";
-constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// Output thrown away, for the helper programs whose output tells nothing.
-ChildProcess::Options Silenced(ChildProcess::EnvironmentChanges environment = {}) {
-    return {std::move(environment), {}, ChildProcess::Output::ToFile, "/dev/null"};
-}
-
-bool Found(const std::string& program) {
-    ChildProcess which({"/usr/bin/which", program}, Silenced());
-    return which.WaitForExit() == 0;
-}
-
-class LarkspurProgram : public testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(Music());
-        fs::create_directories(Output());
-        UseSettings(true);
-    }
-
-    void TearDown() override {
-        if (m_firstCopy && m_firstCopy->Running()) {
-            HWND window = FindWindowA(nullptr, "Larkspur!");
-            PostMessageA(window, WM_CLOSE, 0, 0);
-            // A clean end: no crash, no sanitizer report at exit.
-            EXPECT_EQ(m_firstCopy->WaitForExit(), 0);
-        }
-    }
-
-    fs::path Music() const { return m_environment.Root() / "music"; }
-    fs::path Output() const { return m_environment.Root() / "wav"; }
-    fs::path SocketPath() const { return m_environment.RuntimeDir() / "larkspur" / "Larkspur%21.window"; }
-    fs::path VerbDesktopEntry() const {
-        return m_environment.DataHome() / "applications" / "larkspur-make-wav-file.desktop";
-    }
-    fs::path AutostartEntry() const { return m_environment.ConfigHome() / "autostart" / "larkspur.desktop"; }
-
-    // WAV files go to Output(); jobs run at once (async) or one after the other.
-    static void UseSettings(bool async) {
-        CRegistryKey key;
-        ASSERT_TRUE(key.Create(HKEY_CURRENT_USER, kSettingsKey));
-        key.WriteNumber("iWavLoc", 1);
-        key.WriteNumber("Async", async ? 1 : 0);
-        key.Close();
-    }
-    void SetUpOutputFolder() {
-        CRegistryKey key;
-        ASSERT_TRUE(key.Create(HKEY_CURRENT_USER, kSettingsKey));
-        key.WriteString("sWavLoc", Output().c_str());
-    }
-
-    std::string Mp3(const std::string& name) const {
-        fs::path path = Music() / (name + ".mp3");
-        if (!fs::exists(path)) {
-            fs::copy_file(fs::path(LARKSPUR_FIXTURES_DIR) / "cbr-stereo.mp3", path);
-        }
-        return path.string();
-    }
-    bool Converted(const std::string& name) const {
-        return ReadWavLayout((Output() / (name + ".wav")).string()).has_value();
-    }
-    std::set<std::string> OutputFiles() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Output())) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
-
-    // A start of the program; a later start runs without any display.
-    std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments, bool withDisplay,
-                                        const std::string& workingFolder = {},
-                                        const std::string& output = {}) {
-        ChildProcess::EnvironmentChanges changes{{"DISPLAY", std::nullopt},
-                                                 {"WAYLAND_DISPLAY", std::nullopt}};
-        changes["QT_QPA_PLATFORM"] = withDisplay ? std::optional<std::string>("offscreen") : std::nullopt;
-        std::vector<std::string> command{LARKSPUR_BINARY};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return std::make_unique<ChildProcess>(
-            command, ChildProcess::Options{changes, workingFolder,
-                                           output.empty() ? ChildProcess::Output::Inherited
-                                                          : ChildProcess::Output::ToFile,
-                                           output});
-    }
-
-    void StartFirstCopy(const std::vector<std::string>& arguments = {}) {
-        SetUpOutputFolder();
-        m_firstCopy = Start(arguments, true);
-        ASSERT_TRUE(Eventually([&] { return fs::exists(SocketPath()); })) << "the first copy did not come up";
-    }
-
-    // A later start that must end by itself, successfully and quickly.
-    void SecondStart(const std::vector<std::string>& arguments, const std::string& workingFolder = {}) {
-        auto second = Start(arguments, false, workingFolder);
-        EXPECT_EQ(second->WaitForExit(), 0);
-        EXPECT_TRUE(m_firstCopy->Running());
-    }
-
-    static bool HasVerbKey() {
-        CRegistryKey key;
-        return key.Open(HKEY_CLASSES_ROOT, ".mp3\\Shell\\Larkspur\\Command") != FALSE;
-    }
-    static bool HasRunValue() {
-        CRegistryKey key;
-        char value[1025] = {};
-        return key.Open(HKEY_CURRENT_USER, kRunKey) && key.ReadString("Larkspur", value, 1024);
-    }
-
-    ScopedXdgEnvironment m_environment;
-    std::unique_ptr<ChildProcess> m_firstCopy;
-};
-
 TEST_F(LarkspurProgram, AFirstStartWithAFileConvertsItAndOffersTheVerb) {
+    // As earlier versions left it: the program declared an application for MP3 files.
+    fs::create_directories(EarlierVerbEntry().parent_path());
+    WriteFileContents(EarlierVerbEntry(), "[Desktop Entry]\nType=Application\nName=Make WAV File...\n"
+                                          "Exec=larkspur %f\nMimeType=audio/mpeg;\nNoDisplay=true\n");
     StartFirstCopy({Mp3("first")});
     EXPECT_TRUE(Eventually([&] { return Converted("first"); }));
 
@@ -146,10 +26,9 @@ TEST_F(LarkspurProgram, AFirstStartWithAFileConvertsItAndOffersTheVerb) {
     ASSERT_TRUE(key.Open(HKEY_CLASSES_ROOT, ".mp3\\Shell\\Larkspur\\Command"));
     ASSERT_TRUE(key.ReadString("", command, 1024));
     EXPECT_EQ(std::string(command), "\"" + fs::canonical(LARKSPUR_BINARY).string() + "\" \"%1\"");
-    const std::string text = ReadFileContents(VerbDesktopEntry());
-    EXPECT_NE(text.find("\nName=Make WAV File...\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nMimeType=audio/mpeg;\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(" %f\n"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(EarlierVerbEntry()));
+    for (const fs::path& entry : FileManagerEntries())
+        EXPECT_TRUE(fs::exists(entry)) << entry;
 }
 
 TEST_F(LarkspurProgram, LaterStartsHandTheirFilesOverWithoutADisplay) {
@@ -229,22 +108,23 @@ TEST_F(LarkspurProgram, UnregisterEndsTheRunningCopyAndRemovesItsEntries) {
     fs::create_directories(AutostartEntry().parent_path());
     WriteFileContents(AutostartEntry(),
                       "[Desktop Entry]\nType=Application\nName=Larkspur\nExec=larkspur -startup\n");
-    ASSERT_TRUE(HasVerbKey() && HasRunValue() && fs::exists(VerbDesktopEntry()));
+    ASSERT_TRUE(HasVerbKey() && HasRunValue() && fs::exists(DolphinServiceMenu()));
 
     auto unregister = Start({"-UNREGISTER"}, false);
     EXPECT_EQ(unregister->WaitForExit(), 0);
     EXPECT_EQ(m_firstCopy->WaitForExit(), 0) << "the running copy did not quit";
     EXPECT_FALSE(HasVerbKey());
     EXPECT_FALSE(HasRunValue());
-    EXPECT_FALSE(fs::exists(VerbDesktopEntry()));
+    for (const fs::path& entry : FileManagerEntries())
+        EXPECT_FALSE(fs::exists(entry)) << entry;
     EXPECT_FALSE(fs::exists(AutostartEntry()));
 
     // With no copy running it removes the same and starts nothing.
-    fs::create_directories(VerbDesktopEntry().parent_path());
-    WriteFileContents(VerbDesktopEntry(), "[Desktop Entry]\n");
+    fs::create_directories(EarlierVerbEntry().parent_path());
+    WriteFileContents(EarlierVerbEntry(), "[Desktop Entry]\n");
     auto again = Start({"-unregister"}, false);
     EXPECT_EQ(again->WaitForExit(), 0);
-    EXPECT_FALSE(fs::exists(VerbDesktopEntry()));
+    EXPECT_FALSE(fs::exists(EarlierVerbEntry()));
     EXPECT_FALSE(fs::exists(SocketPath()));
 }
 
