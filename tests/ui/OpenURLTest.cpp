@@ -84,6 +84,10 @@ struct OpenerCase {
     bool opened;
 };
 
+void PrintTo(const OpenerCase& opener, std::ostream* out) {
+    *out << opener.name;
+}
+
 class RunOpenerTest : public testing::TestWithParam<OpenerCase> {};
 
 TEST_P(RunOpenerTest, TheOpenersEndDecides) {
