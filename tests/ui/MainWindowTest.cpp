@@ -8,7 +8,7 @@
 #include "settings/AppSettings.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
-#include "tests/support/RecordingMessageBox.h"
+#include "tests/support/RecordingMessageBoxService.h"
 #include "tests/support/RecordingWindowSink.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/TempFolder.h"
