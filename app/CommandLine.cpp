@@ -40,8 +40,9 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments, const std::
         return result;
     }
     // A launcher's "-startup %F" given files: they are handed over like any others.
-    if (items.size() > 1 && IsCommandLineKeyword(items.front(), kStartupKeyword))
+    if (items.size() > 1 && IsCommandLineKeyword(items.front(), kStartupKeyword)) {
         items.erase(items.begin());
+    }
     for (const std::string& item : items) {
         if (item.find(kHandOffDelimiter) != std::string::npos) {
             result.request = StartRequest::Refused;

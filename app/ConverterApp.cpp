@@ -105,8 +105,9 @@ BOOL CConverterApp::InitInstance() {
 void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
     // The command line's paths are absolute by now; staying in the folder of the start (a file
     // manager's, often on a USB stick) would keep that mount busy for as long as the program runs.
-    if (::chdir("/") != 0)
+    if (::chdir("/") != 0) {
         std::perror("larkspur: cannot change to the root folder");
+    }
     RegisterShellVerb(ProgramPath());
 
     // The icons are compiled into the GUI library, whose resource registration nothing else
@@ -147,8 +148,9 @@ void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
         // Without a runtime folder there is no mailbox: the files go to the list directly.
         ForEachHandOffItem(m_lpCmdLine, [this](const std::string& path) { m_pMainDlg->AddSourceFile(path); });
     }
-    if (!m_refusedName.empty())
+    if (!m_refusedName.empty()) {
         ReportRefusedNameToOwnWindow();
+    }
 }
 
 void CConverterApp::ReportRefusedNameToOwnWindow() {

@@ -131,8 +131,9 @@ QByteArray Rewrite(const QByteArray& document, const std::vector<int>& dropped, 
         depth += reader.isStartElement() ? 1 : reader.isEndElement() ? -1 : 0;
         writer.writeCurrentToken(reader);
         // Outside the root, one line for each part, whatever the reader reported of the blanks.
-        if (depth == 0 && (reader.isComment() || reader.isProcessingInstruction()))
+        if (depth == 0 && (reader.isComment() || reader.isProcessingInstruction())) {
             writer.writeCharacters(QStringLiteral("\n"));
+        }
     }
     if (!output.endsWith('\n')) {
         output += '\n';

@@ -10,6 +10,7 @@ void CConverterDlg::OnHandOff() {
 }
 
 void CConverterDlg::OnRefusedNames() {
-    for (const std::string& name : TakeRefusedNames())
+    for (const std::string& name : TakeRefusedNames()) {
         AfxMessageBox(RefusedNameMessage(name), MB_OK | MB_ICONEXCLAMATION);
+    }
 }

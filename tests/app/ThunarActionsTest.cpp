@@ -81,14 +81,16 @@ std::vector<std::string> Tokens(const QByteArray& document) {
     std::vector<std::string> tokens;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isCharacters() && reader.isWhitespace())
+        if (reader.isCharacters() && reader.isWhitespace()) {
             continue;
+        }
         std::string token = reader.tokenString().toStdString() + " " +
                             reader.name().toString().toStdString() + " " +
                             reader.text().toString().toStdString();
-        for (const QXmlStreamAttribute& attribute : reader.attributes())
+        for (const QXmlStreamAttribute& attribute : reader.attributes()) {
             token += " " + attribute.qualifiedName().toString().toStdString() + "=" +
                      attribute.value().toString().toStdString();
+        }
         tokens.push_back(token);
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();

@@ -23,10 +23,11 @@ std::string RawValue(const std::string& file, const std::string& group, const st
     std::istringstream lines(file);
     bool inGroup = false;
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.front() == '[')
+        if (!line.empty() && line.front() == '[') {
             inGroup = line == "[" + group + "]";
-        else if (inGroup && line.rfind(key + "=", 0) == 0)
+        } else if (inGroup && line.rfind(key + "=", 0) == 0) {
             return line.substr(key.size() + 1);
+        }
     }
     return {};
 }
@@ -48,8 +49,9 @@ std::string KeyFileUnescaped(const std::string& value) {
 std::string XmlUnescaped(std::string text) {
     for (const auto& [entity, character] : std::vector<std::pair<std::string, std::string>>{
              {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}}) {
-        for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+        for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
             text.replace(at, entity.size(), character);
+        }
     }
     return text;
 }
@@ -57,8 +59,9 @@ std::string XmlUnescaped(std::string text) {
 // A path in single quotes, as GLib's g_shell_quote (Thunar) and Nemo's Quote=single write it.
 std::string SingleQuoted(const std::string& path) {
     std::string quoted = "'";
-    for (const char ch : path)
+    for (const char ch : path) {
         quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    }
     return quoted + "'";
 }
 
@@ -66,8 +69,9 @@ std::string SingleQuoted(const std::string& path) {
 std::string WithFiles(std::string command, const std::vector<std::string>& files,
                       const std::function<std::string(const std::string&)>& quote) {
     std::string list;
-    for (const std::string& file : files)
+    for (const std::string& file : files) {
         list += (list.empty() ? "" : " ") + quote(file);
+    }
     const std::size_t at = command.find("%F");
     EXPECT_NE(at, std::string::npos) << command;
     return at == std::string::npos ? command : command.replace(at, 2, list);
@@ -117,13 +121,15 @@ protected:
 
 TEST_F(FileManagerMenus, AFirstStartPutsEachEntryWhereItsFileManagerReadsIt) {
     StartFirstCopy();
-    for (const fs::path& entry : FileManagerEntries())
+    for (const fs::path& entry : FileManagerEntries()) {
         ASSERT_TRUE(fs::exists(entry)) << entry;
+    }
 
     // KDE reads a user's service menu only when it is executable; Nautilus runs its scripts.
-    for (const fs::path& executable : {DolphinServiceMenu(), NautilusScript()})
+    for (const fs::path& executable : {DolphinServiceMenu(), NautilusScript()}) {
         EXPECT_EQ(fs::status(executable).permissions() & fs::perms::owner_exec, fs::perms::owner_exec)
             << executable;
+    }
     EXPECT_EQ(Run({"/bin/sh", "-n", NautilusScript().string()}), 0);
 
     // The validator knows only application entries: its complaints that these types are not
@@ -226,8 +232,9 @@ TEST_F(FileManagerMenus, UnregisterRemovesEveryEntryAndKeepsTheUsersOwnThunarAct
     auto unregister = Start({"-unregister"}, false);
     EXPECT_EQ(unregister->WaitForExit(), 0);
     EXPECT_EQ(m_firstCopy->WaitForExit(), 0);
-    for (const fs::path& entry : FileManagerEntries())
+    for (const fs::path& entry : FileManagerEntries()) {
         EXPECT_FALSE(fs::exists(entry)) << entry;
+    }
     EXPECT_EQ(ReadFileContents(ThunarActions()), usersOwn);
 }
 
@@ -278,8 +285,9 @@ TEST_F(FileManagerMenus, TheRunningCopyLeavesTheFolderItWasStartedIn) {
     std::vector<fs::path> folders;
     for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
         std::error_code error;
-        if (fs::read_symlink(process.path() / "exe", error) == program)
+        if (fs::read_symlink(process.path() / "exe", error) == program) {
             folders.push_back(fs::read_symlink(process.path() / "cwd", error));
+        }
     }
     EXPECT_FALSE(folders.empty());
     EXPECT_EQ(std::count(folders.begin(), folders.end(), Music()), 0);

@@ -92,8 +92,9 @@ protected:
 
     std::string Mp3(const std::string& name) const {
         fs::path path = Music() / (name + ".mp3");
-        if (!fs::exists(path))
+        if (!fs::exists(path)) {
             fs::copy_file(fs::path(LARKSPUR_FIXTURES_DIR) / "cbr-stereo.mp3", path);
+        }
         return path.string();
     }
     bool Converted(const std::string& name) const {
@@ -101,8 +102,9 @@ protected:
     }
     std::set<std::string> OutputFiles() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Output()))
+        for (const auto& entry : fs::directory_iterator(Output())) {
             names.insert(entry.path().filename().string());
+        }
         return names;
     }
 

@@ -27,8 +27,9 @@ TEST_F(LarkspurProgram, AFirstStartWithAFileConvertsItAndOffersTheVerb) {
     ASSERT_TRUE(key.ReadString("", command, 1024));
     EXPECT_EQ(std::string(command), "\"" + fs::canonical(LARKSPUR_BINARY).string() + "\" \"%1\"");
     EXPECT_FALSE(fs::exists(EarlierVerbEntry()));
-    for (const fs::path& entry : FileManagerEntries())
+    for (const fs::path& entry : FileManagerEntries()) {
         EXPECT_TRUE(fs::exists(entry)) << entry;
+    }
 }
 
 TEST_F(LarkspurProgram, LaterStartsHandTheirFilesOverWithoutADisplay) {
@@ -88,8 +89,9 @@ TEST_F(LarkspurProgram, ThreeQuickSendersGiveThreeJobsInTheirOrder) {
     std::vector<std::string> completed;
     EXPECT_TRUE(Eventually([&] {
         for (const char* name : {"one", "two", "three"}) {
-            if (Converted(name) && std::find(completed.begin(), completed.end(), name) == completed.end())
+            if (Converted(name) && std::find(completed.begin(), completed.end(), name) == completed.end()) {
                 completed.push_back(name);
+            }
         }
         return completed.size() == 3;
     }));
@@ -115,8 +117,9 @@ TEST_F(LarkspurProgram, UnregisterEndsTheRunningCopyAndRemovesItsEntries) {
     EXPECT_EQ(m_firstCopy->WaitForExit(), 0) << "the running copy did not quit";
     EXPECT_FALSE(HasVerbKey());
     EXPECT_FALSE(HasRunValue());
-    for (const fs::path& entry : FileManagerEntries())
+    for (const fs::path& entry : FileManagerEntries()) {
         EXPECT_FALSE(fs::exists(entry)) << entry;
+    }
     EXPECT_FALSE(fs::exists(AutostartEntry()));
 
     // With no copy running it removes the same and starts nothing.
