@@ -134,6 +134,10 @@ ThunarAction OurThunarAction(const std::string& programPath) {
 
 void WriteFileManagerActions(const std::string& programPath) {
     RemoveFileIfPresent(EarlierApplicationEntryPath());
+    // Entries that run nothing would only fail when chosen; the ones from an earlier start stay.
+    if (programPath.empty()) {
+        return;
+    }
     WriteDolphinServiceMenu(programPath);
     WriteNemoAction(programPath);
     WriteFileManagerAction(programPath);

@@ -8,8 +8,8 @@
 
 #include <string>
 
-// Writes every entry for the program at `programPath`, replacing the ones an earlier start wrote,
-// and removes the application entry that earlier versions wrote.
+// Writes every entry for the program at `programPath` (nothing when it is empty), replacing the
+// ones an earlier start wrote, and removes the application entry that earlier versions wrote.
 void WriteFileManagerActions(const std::string& programPath);
 
 // Removes every entry, and the earlier versions' application entry; a user's own Thunar actions
