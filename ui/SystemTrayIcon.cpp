@@ -6,6 +6,7 @@
 #include "ui/TrayStandIn.h"
 
 #include <QCoreApplication>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
@@ -27,6 +28,17 @@ SystemTrayIcon::SystemTrayIcon(ClickHandler onClick, CommandHandler onCommand)
       m_gestures(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval())) {
     m_followTimer.setInterval(1000);
     QObject::connect(&m_followTimer, &QTimer::timeout, [this] { FollowTray(); });
+    // A StatusNotifier tray that comes up gets the icon at once, not at the next second's look.
+    if (QDBusConnection::sessionBus().isConnected()) {
+        m_trayWatch = std::make_unique<QDBusServiceWatcher>(StatusNotifierItem::kWatcherService,
+                                                            QDBusConnection::sessionBus(),
+                                                            QDBusServiceWatcher::WatchForRegistration);
+        QObject::connect(m_trayWatch.get(), &QDBusServiceWatcher::serviceRegistered, [this] {
+            if (m_wanted) {
+                FollowTray();
+            }
+        });
+    }
 }
 
 SystemTrayIcon::~SystemTrayIcon() = default;
@@ -50,14 +62,9 @@ bool SystemTrayIcon::Add(const QIcon& icon, const QString& tip) {
     }
     m_picture = icon;
     m_tip = tip;
-    if (!Make(AvailableTray())) {
-        MissTray();
-        return false;
-    }
-    m_secondsWithoutTray = 0;
-    m_standIn.reset();
-    m_followTimer.start();
-    return true;
+    m_wanted = true;
+    FollowTray();
+    return IsAdded();
 }
 
 bool SystemTrayIcon::Make(Kind kind) {
@@ -118,6 +125,7 @@ void SystemTrayIcon::FollowTray() {
     if (m_kind != Kind::None && m_kind == available) {
         m_secondsWithoutTray = 0;
         m_standIn.reset();
+        m_followTimer.start();
     } else {
         MissTray();
     }
@@ -137,6 +145,7 @@ void SystemTrayIcon::OnActivation() {
 }
 
 void SystemTrayIcon::Remove() {
+    m_wanted = false;
     m_followTimer.stop();
     m_standIn.reset();
     Drop();

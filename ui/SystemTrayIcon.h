@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QDBusServiceWatcher;
 class QSystemTrayIcon;
 class StatusNotifierItem;
 class TrayStandIn;
@@ -47,7 +48,8 @@ public:
 private:
     bool Make(Kind kind);
     void Drop();
-    // Once a second after the first success: follows a tray that goes, comes back or changes.
+    // Makes the icon for the tray the desktop offers now, or counts a second without one. Once a
+    // second after the first success, it follows a tray that goes, comes back or changes.
     void FollowTray();
     // Another second without a tray; the stand-in comes after a few.
     void MissTray();
@@ -62,6 +64,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::unique_ptr<TrayStandIn> m_standIn;
     QTimer m_followTimer;
+    std::unique_ptr<QDBusServiceWatcher> m_trayWatch;
+    bool m_wanted = false; // between Add and Remove
     int m_secondsWithoutTray = 0;
     Kind m_kind = Kind::None;
 };
