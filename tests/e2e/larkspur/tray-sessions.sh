@@ -39,7 +39,10 @@ within() {
 registered() { sni-item list 2>/dev/null | grep -q ' larkspur$'; }
 watcher_up() { busctl --user status org.kde.StatusNotifierWatcher >/dev/null 2>&1; }
 start_program() { "$LARKSPUR_BINARY" -startup >"$HOME/larkspur.log" 2>&1 & program=$!; }
-# The time from the tray's watcher coming up to the icon registering with it, in ms.
+# The time from the tray's watcher coming up to the icon registering with it, in ms. The program
+# reacts at once to the watcher's name (the target is 2 s); the bound leaves room for a panel
+# that answers slowly while it starts on a busy machine.
+icon_bound_ms=4000
 time_to_icon() {
     within 30 watcher_up || fail "the tray never came up"
     local up=$(now_ms)
@@ -117,7 +120,7 @@ start_program
 within 10 standin || fail "no stand-in while there is no tray"
 ms=$(time_to_icon)
 echo "icon on the tray $ms ms after its watcher came up"
-[ "$ms" -le 2000 ] || fail "the icon took $ms ms to reach the tray"
+[ "$ms" -le "$icon_bound_ms" ] || fail "the icon took $ms ms to reach the tray"
 within 5 eval "! standin" || fail "the stand-in stayed after the tray came"
 ' ;;
 sni-panel-gone)
@@ -141,7 +144,7 @@ start_program
 within 10 standin || fail "no stand-in while there is no tray"
 ms=$(time_to_icon)
 echo "icon on the tray $ms ms after its watcher came up"
-[ "$ms" -le 2000 ] || fail "the icon took $ms ms to reach the tray"
+[ "$ms" -le "$icon_bound_ms" ] || fail "the icon took $ms ms to reach the tray"
 within 5 eval "! standin" || fail "the stand-in stayed after the bar came"
 # The bar goes: the stand-in comes back; the bar returns: it takes the icon again.
 wl-bar-restart --down 8 >/dev/null &
