@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -76,18 +77,34 @@ public:
                 pollfd room{writer, POLLOUT, 0};
                 ::poll(&room, 1, 100);
             }
-            ::close(writer);
+            if (m_stopFeeding) {
+                ::close(writer);
+            } else {
+                CloseWhenRead(writer);
+            }
         });
     }
     // Ends the input: the reader sees the end of the file once it has read what was fed.
     void End() {
         if (m_writer >= 0) {
-            ::close(m_writer);
+            CloseWhenRead(m_writer);
             m_writer = -1;
         }
     }
 
 private:
+    // Closes the writing end once the reader has taken everything (at most 30 s later): closing
+    // the last end of a FIFO throws away what it holds, and the reader may not have opened it yet.
+    static void CloseWhenRead(int writer) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int waiting = 0;
+        while (::ioctl(writer, FIONREAD, &waiting) == 0 && waiting > 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(writer);
+    }
+
     std::string m_path;
     int m_writer = -1;
     std::thread m_feeder;
