@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building and testing Larkspur need.
+# Installs the Debian 12 packages that building and testing Larkspur need. The desktop packages
+# (openbox ... fonts-dejavu-core) run the tray program on xfce4-panel and on sway with waybar.
 set -eu
 
 packages="
@@ -9,6 +10,8 @@ packages="
   mpg123 sqlite3 locales sox lame time
   xvfb trayer xdotool desktop-file-utils libglib2.0-bin
   dbus-daemon
+  openbox xfce4-panel xfconf dbus systemd procps x11-utils imagemagick python3
+  sway waybar wayvnc grim qt6-wayland fonts-dejavu-core
 "
 
 missing=""
