@@ -73,15 +73,13 @@ int WriteHeader(XA_OutputModuleState& file, std::uint64_t contiguousBytes) {
     return WriteAt(file.file.Descriptor(), header.data(), header.size(), 0, written);
 }
 
-// The refresher's task. The samples are synced before the header that counts them is written,
-// so that after a power cut too the header never counts more than the file holds.
+// The refresher's task: the header counts what the file holds by now. The samples are not synced
+// first: that would cost a quarter of the conversion's speed on ext4. A killed process leaves
+// the page cache, and so a header that covers the samples, behind; after a power cut the file
+// system may have kept the header without all the samples it counts.
 void RefreshHeader(XA_OutputModuleState& file) {
     const std::uint64_t covered = file.contiguousBytes.load();
-    if (covered == file.refreshedBytes) {
-        return;
-    }
-    ::fdatasync(file.file.Descriptor());
-    if (WriteHeader(file, covered) == XA_SUCCESS) {
+    if (covered != file.refreshedBytes && WriteHeader(file, covered) == XA_SUCCESS) {
         file.refreshedBytes = covered;
     }
 }
