@@ -99,14 +99,14 @@ void Convert(ConversionJob& job) {
     decoder_get_state(decoder, XA_STATE_SKIPPED_BYTES, &skipped);
     job.m_nSkippedBytes = skipped;
     decoder_output_set_control(decoder, nullptr, XA_DECODER_CONTROL_DRAIN);
-    int completed = XA_SUCCESS;
     {
         std::lock_guard guard(job.m_lifeLock);
         decoder_input_close(decoder);
-        // Deleting the decoder puts the WAV file in place; that can fail too.
-        completed = decoder_delete(decoder);
         job.m_pDecoder = nullptr;
     }
+    // Out of reach of the progress readers now, the decoder goes without the lock: deleting it
+    // puts the WAV file in place, which takes a while and can fail too.
+    const int completed = decoder_delete(decoder);
     // A failed step (a full disk, a read error) is no finished conversion: say so. What was
     // written stays, with a valid header, unless it would replace an earlier file.
     if (!PlayGoesOn(rc) && rc != XA_END_OF_INPUT) {
