@@ -37,9 +37,6 @@ struct ConversionJob {
     // The budget whose job slot the worker holds: set before the worker starts, given back and
     // cleared by the worker under m_lifeLock before it marks the job done.
     std::shared_ptr<CoreBudget> m_coreBudget;
-    // Start as soon as a slot is free (added while jobs start as they are added, or Start was
-    // pressed), rather than only as the head of the list. Read and written by the UI thread only.
-    bool m_bStartWhenFree = false;
 
     // Held by the worker while it creates, closes or deletes its decoder and while it makes its
     // last writes (done, no thread); held by the UI thread while it reads progress, decides to

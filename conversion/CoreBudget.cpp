@@ -38,6 +38,9 @@ void CoreBudget::ReleaseJobSlot() {
             --m_runningJobs;
         }
         ++m_releases;
+        if (m_releaseListener) {
+            m_releaseListener();
+        }
     }
     m_released.notify_all();
 }
@@ -55,6 +58,9 @@ void CoreBudget::GiveBack(unsigned count) {
         std::lock_guard guard(m_lock);
         m_borrowed -= std::min(count, m_borrowed);
         ++m_releases;
+        if (m_releaseListener) {
+            m_releaseListener();
+        }
     }
     m_released.notify_all();
 }
@@ -63,6 +69,11 @@ unsigned CoreBudget::Overcommitted() const {
     std::lock_guard guard(m_lock);
     const unsigned busy = m_runningJobs + m_borrowed;
     return busy > m_cores ? std::min(busy - m_cores, m_borrowed) : 0;
+}
+
+void CoreBudget::SetReleaseListener(std::function<void()> listener) {
+    std::lock_guard guard(m_lock);
+    m_releaseListener = std::move(listener);
 }
 
 void CoreBudget::WaitForRelease(std::chrono::milliseconds timeout) {

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,10 @@ public:
     // Borrowed cores that job starts have since claimed: give back this many when you can.
     unsigned Overcommitted() const;
 
+    // Called on the releasing thread, under the budget's lock, whenever a slot or a core is given
+    // back (null: no one). It must return at once and must not call the budget.
+    void SetReleaseListener(std::function<void()> listener);
+
     // Waits until a slot or a core is given back, or `timeout` passes.
     void WaitForRelease(std::chrono::milliseconds timeout);
 
@@ -57,6 +62,7 @@ private:
     const unsigned m_jobSlots;
     mutable std::mutex m_lock;
     std::condition_variable m_released;
+    std::function<void()> m_releaseListener;
     unsigned m_runningJobs = 0;
     unsigned m_borrowed = 0;
     unsigned long m_releases = 0; // counts give-backs, so a waiter sees one that came before it woke

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -40,6 +39,7 @@ JobEngine::JobEngine(std::shared_ptr<CoreBudget> budget, std::function<int()> pr
 }
 
 JobEngine::~JobEngine() {
+    m_budget->SetReleaseListener(nullptr);
     ReleaseEndedOrphans();
 }
 
@@ -86,11 +86,36 @@ void JobEngine::StartAdded(ConversionJob* job, bool startNow) {
 }
 
 void JobEngine::StartWhenFree(ConversionJob* job) {
-    job->m_bStartWhenFree = true;
-    // Behind jobs that already wait for a slot: those go first, in list order, from the tick.
-    if (!m_waitingForSlot.empty() || StartJobWorker(job) != StartResult::Started) {
-        m_waitingForSlot.insert(job);
+    // Behind the jobs that already wait for a slot: they go first, in the order they came.
+    if (m_waitingForSlot.empty() && StartJobWorker(job) == StartResult::Started) {
+        return;
     }
+    if (!m_waitingPlace.contains(job)) {
+        m_waitingPlace[job] = m_waitingForSlot.insert(m_waitingForSlot.end(), job);
+    }
+}
+
+void JobEngine::StartWaitingJobs() {
+    while (!m_waitingForSlot.empty()) {
+        ConversionJob* job = m_waitingForSlot.front();
+        const StartResult result = StartJobWorker(job);
+        if (result == StartResult::NoFreeSlot || result == StartResult::NoThread) {
+            return;
+        }
+        // Started, or no longer startable (running, done): out of the queue either way.
+        StopWaiting(job);
+    }
+}
+
+void JobEngine::StopWaiting(const ConversionJob* job) {
+    if (const auto place = m_waitingPlace.find(job); place != m_waitingPlace.end()) {
+        m_waitingForSlot.erase(place->second);
+        m_waitingPlace.erase(place);
+    }
+}
+
+void JobEngine::SetSlotFreedListener(std::function<void()> listener) {
+    m_budget->SetReleaseListener(std::move(listener));
 }
 
 JobEngine::StartResult JobEngine::StartJobWorker(ConversionJob* job) {
@@ -114,16 +139,13 @@ JobEngine::StartResult JobEngine::StartJobWorker(ConversionJob* job) {
         return StartResult::NoThread;
     }
     SetThreadPriority(thread, m_priority ? m_priority() : 0);
-    m_waitingForSlot.erase(job);
+    StopWaiting(job);
     return StartResult::Started;
 }
 
 void JobEngine::Tick(JobRows& rows) {
     try {
         int count = rows.Count();
-        // Once a job finds no free slot, no job below it starts in this walk, even if a slot has
-        // come free meanwhile: jobs start in list order.
-        bool mayStart = true;
         for (int row = 0; row < count;) {
             ConversionJob* job = rows.JobAt(row);
             if (IsFinished(job)) {
@@ -142,8 +164,8 @@ void JobEngine::Tick(JobRows& rows) {
                 }
                 continue;
             }
-            if (mayStart && (row == 0 || job->m_bStartWhenFree)) {
-                mayStart = StartJobWorker(job) != StartResult::NoFreeSlot;
+            if (row == 0) {
+                StartJobWorker(job);
             }
             if (const auto percent = ReadJobProgress(*job)) {
                 rows.ShowStatus(row, ProgressStatusText(*percent));
@@ -156,6 +178,7 @@ void JobEngine::Tick(JobRows& rows) {
         if (count == 0) {
             rows.ShowHead({}, {}, 0);
         }
+        StartWaitingJobs();
         ReleaseEndedOrphans();
     } catch (...) {
         // The rest of this walk is skipped; the next tick starts afresh.
@@ -215,7 +238,7 @@ void JobEngine::Release(ConversionJob* job) {
         std::lock_guard guard(job->m_lifeLock);
         workerEnded = job->m_hThread == 0;
     }
-    m_waitingForSlot.erase(job);
+    StopWaiting(job);
     if (!workerEnded) {
         m_orphanedJobs.push_back(job);
         return;

@@ -11,10 +11,10 @@
 #include "conversion/FileIdentity.h"
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class CoreBudget;
@@ -63,9 +63,14 @@ public:
     StartResult StartJobWorker(ConversionJob* job);
 
     // The once-a-second walk: removes done rows (and rows without a proper job), starts the head
-    // job and, in list order, the jobs waiting for a free slot, and shows each running job's
+    // job and then, in list order, the jobs waiting for a free slot, and shows each running job's
     // percentage. An exception ends the walk; the next one starts afresh.
     void Tick(JobRows& rows);
+    // Starts, in the order they came, the jobs waiting for a slot while slots are free.
+    void StartWaitingJobs();
+    // Called on a worker's thread whenever a slot comes free (null: no one). The listener must
+    // only pass the news on to the engine's thread, which then calls StartWaitingJobs.
+    void SetSlotFreedListener(std::function<void()> listener);
 
     // Start: the job starts now, or as soon as a slot is free; nothing for a running or done job.
     void StartJob(ConversionJob* job);
@@ -90,6 +95,7 @@ private:
     void HoldFiles(const ConversionJob* job);
     // Starts the job now when a slot is free and no other job waits for one; otherwise it waits.
     void StartWhenFree(ConversionJob* job);
+    void StopWaiting(const ConversionJob* job);
     void ReleaseEndedOrphans();
 
     std::shared_ptr<CoreBudget> m_budget;
@@ -98,8 +104,9 @@ private:
     // Every live job's source and destination, by each of their keys, with how many jobs use it.
     std::unordered_map<FileKey, int, FileKeyHash> m_filesInUse;
     std::unordered_map<const ConversionJob*, std::vector<FileKey>> m_keysOfJob;
-    // Jobs that wait to start as soon as a slot is free.
-    std::unordered_set<const ConversionJob*> m_waitingForSlot;
+    // Jobs that wait to start as soon as a slot is free, in the order they came (list order).
+    std::list<ConversionJob*> m_waitingForSlot;
+    std::unordered_map<const ConversionJob*, std::list<ConversionJob*>::iterator> m_waitingPlace;
     // Jobs whose rows are gone while their workers still write to them.
     std::vector<ConversionJob*> m_orphanedJobs;
 };

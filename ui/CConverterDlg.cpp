@@ -42,9 +42,23 @@ CConverterDlg::CConverterDlg(AppSettings& settings)
           [this](LPARAM mouseMessage) { WindowProc(WM_TRAYNOTIFY, 0, mouseMessage); },
           [this](WPARAM commandId) { PostMessage(WM_COMMAND, commandId, 0); })),
       m_engine(std::make_unique<JobEngine>(CoreBudget::ForThisMachine(),
-                                           [this] { return m_settings.MapPriority(); })) {}
+                                           [this] { return m_settings.MapPriority(); })) {
+    // A worker that ends frees a slot on its own thread: the next waiting job starts as soon as
+    // this thread is free, not at the next tick.
+    m_engine->SetSlotFreedListener([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_bDestroyed) {
+                    m_engine->StartWaitingJobs();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 CConverterDlg::~CConverterDlg() {
+    m_engine->SetSlotFreedListener(nullptr);
     TakeDown();
     // Jobs whose workers have ended are freed; one still running keeps its record, which its
     // worker writes until it ends.
