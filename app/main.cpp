@@ -11,14 +11,16 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: larkspur [FILE.mp3]...\n"
-    "       larkspur -startup [FILE.mp3]... | -unregister\n"
+    "Usage: larkspur [FILE.mp3|FOLDER]...\n"
+    "       larkspur -startup [FILE.mp3|FOLDER]... | -unregister\n"
     "       larkspur --help | --version\n"
     "\n"
     "Converts MP3 files into WAV files from the notification area. The first start stays\n"
-    "running; a later start hands its files to the running copy and ends.\n"
+    "running; a later start hands its files to the running copy and ends. When the job\n"
+    "list empties, a desktop notification tells how many files were converted.\n"
     "\n"
     "  FILE.mp3     queue the file for conversion (relative paths are taken from here)\n"
+    "  FOLDER       queue every .mp3 file in it and its sub-folders, in name order\n"
     "  -startup     start hidden in the notification area; with a copy running, show or hide\n"
     "               its window; followed by files, queue them\n"
     "  -unregister  remove the \"Make WAV File...\" entry and the start-up entries, and end\n"
