@@ -50,7 +50,7 @@ void ConsoleReporter::JobSkipped(const std::string& source, const std::string& d
 
 void ConsoleReporter::FolderWithoutMp3(const std::string& folder) {
     ClearProgress();
-    m_errors.Show("no MP3 file in this folder", 0, folder);
+    m_errors.Show(LoadStringResource(IDS_NO_MP3_IN_FOLDER), 0, folder);
 }
 
 void ConsoleReporter::DamageSkipped(const std::string& source, std::uint64_t bytes) {

@@ -33,6 +33,8 @@ struct ConversionJob {
     std::atomic<int> m_bDone{0};
     // Bytes of damaged data that the conversion skipped; written by the worker before it ends.
     std::atomic<std::uint64_t> m_nSkippedBytes{0};
+    // Set by the worker when its conversion failed (and the failure was reported), before done.
+    std::atomic<int> m_bFailed{0};
 
     // The budget whose job slot the worker holds: set before the worker starts, given back and
     // cleared by the worker under m_lifeLock before it marks the job done.

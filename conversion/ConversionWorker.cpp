@@ -39,7 +39,8 @@ std::string FormatDecoderError(unsigned int id, int rc) {
 }
 
 // Shows the failure from this thread and waits until it is dismissed; the job stays not done meanwhile.
-void ReportFailure(const ConversionJob& job, unsigned int id, int rc) {
+void ReportFailure(ConversionJob& job, unsigned int id, int rc) {
+    job.m_bFailed = 1;
     AfxMessageBox(FormatDecoderError(id, rc), MB_OK | MB_ICONEXCLAMATION, job.m_strSource);
 }
 
@@ -144,9 +145,11 @@ void ConversionWorker(void* argument) {
     try {
         job.m_bDone = 0;
         job.m_bAbort = 0;
+        job.m_bFailed = 0;
         Convert(job);
     } catch (...) {
-        // Nothing is reported; the job ends as after any other outcome.
+        // Nothing is shown, but the job is no conversion; it ends as after any other outcome.
+        job.m_bFailed = 1;
     }
     EndJob(job);
 }

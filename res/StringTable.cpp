@@ -29,6 +29,7 @@ constexpr std::array kStrings{
     StringEntry{IDS_PRIORITY_HIGH, "High"},
     StringEntry{IDS_PRIORITY_HIGHEST, "Highest"},
     StringEntry{IDS_ERR_CONVERSION, "XAUDIO: conversion failed (%s)"},
+    StringEntry{IDS_NO_MP3_IN_FOLDER, "No MP3 file in this folder"},
 };
 
 static_assert(std::is_sorted(kStrings.begin(), kStrings.end(),

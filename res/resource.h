@@ -60,3 +60,4 @@ inline constexpr unsigned int IDS_PRIORITY_NORMAL = 57361;
 inline constexpr unsigned int IDS_PRIORITY_HIGH = 57362;
 inline constexpr unsigned int IDS_PRIORITY_HIGHEST = 57363;
 inline constexpr unsigned int IDS_ERR_CONVERSION = 57364;
+inline constexpr unsigned int IDS_NO_MP3_IN_FOLDER = 57365;

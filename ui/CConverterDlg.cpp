@@ -9,6 +9,7 @@
 #include "ui/CAboutDlg.h"
 #include "ui/CReportListCtrl.h"
 #include "ui/CSettingsDlg.h"
+#include "ui/DesktopNotifier.h"
 #include "ui/DialogLayout.h"
 #include "ui/GuiMessageBoxService.h"
 #include "ui/IconResources.h"
@@ -118,6 +119,7 @@ BOOL CConverterDlg::Create() {
 
     m_messageBoxes = std::make_unique<GuiMessageBoxService>(AppTitle());
     SetMessageBoxService(m_messageBoxes.get());
+    m_notifier = std::make_unique<DesktopNotifier>();
     return TRUE;
 }
 

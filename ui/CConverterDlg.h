@@ -15,11 +15,13 @@
 #include <string>
 
 class AppSettings;
+class DesktopNotifier;
 class CReportListCtrl;
 class GuiMessageBoxService;
 class QLineEdit;
 class QProgressBar;
 class SystemTrayIcon;
+struct Mp3Source;
 
 // The window is the job list that the job engine walks (JobRows); it shows what the engine decides.
 class CConverterDlg : public QDialog, private JobRows {
@@ -46,6 +48,11 @@ public:
     // CConverterDlg_AddSourceFile.cpp
     // Turns one MP3 path into a job at the end of the list.
     void AddSourceFile(const std::string& path);
+    // The same for a file found in a given folder: below the WAV folder it keeps its subfolder.
+    void AddSourceFile(const Mp3Source& source);
+    // A path handed over or dropped: a file becomes a job, a folder the jobs of its MP3 files; a
+    // folder without any says so in a message box.
+    void AddGivenPath(const std::string& path);
     // Starts the job's worker unless it has one or is done, when a core is free.
     void StartJobWorker(ConversionJob* job);
 
@@ -85,6 +92,8 @@ public:
     CReportListCtrl& JobList() const { return *m_listJobs; }
     QWidget* Control(int id) const;
     QProgressBar& Progress() const { return *m_progress; }
+    // For the tests: the notifications go through `notifier` (on a bus of the test's own).
+    void ReplaceNotifier(std::unique_ptr<DesktopNotifier> notifier);
 
 protected:
     // CConverterDlg.cpp
@@ -112,6 +121,11 @@ private:
     // Stops the timers, removes the icon and the message boxes, hides the window; runs once.
     void TakeDown();
     void OnJobListItemChanged();
+    // CConverterDlg_DoneNotification.cpp
+    // Counts a finished job for the notification: converted, failed or (stopped) neither.
+    void NoteFinishedJob(const ConversionJob& job);
+    // The list has just drained: the notification, when anything was converted or failed.
+    void OnJobListDrained();
     static void PostQuitMessage(int exitCode);
 
     // CConverterDlg_QueueTick.cpp: the job list as the engine walks it.
@@ -147,6 +161,11 @@ private:
 
     std::unique_ptr<SystemTrayIcon> m_trayIcon;
     std::unique_ptr<GuiMessageBoxService> m_messageBoxes;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    // What became of the jobs that finished since the list last drained.
+    int m_convertedSinceDrained = 0;
+    int m_failedSinceDrained = 0;
+    std::string m_lastWav;
 
     // Decides what becomes of the jobs; the rows above show it.
     std::unique_ptr<JobEngine> m_engine;

@@ -1,4 +1,5 @@
 // Adding a source file to the main window's job list, and starting a job's worker.
+#include "conversion/FolderWalk.h"
 #include "conversion/JobEngine.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
@@ -9,9 +10,15 @@
 #include <QFile>
 
 void CConverterDlg::AddSourceFile(const std::string& path) {
+    AddSourceFile(Mp3Source{path, {}});
+}
+
+void CConverterDlg::AddSourceFile(const Mp3Source& source) {
+    const std::string& path = source.path;
     // Every added file sees the stored settings as they are now.
     m_settings.LoadSettings();
-    ConversionJob* job = m_engine->AddSource(path, m_settings.iWavLoc, m_settings.sWavLoc);
+    ConversionJob* job =
+        m_engine->AddSource(path, m_settings.iWavLoc, WavFolderKeepingStructure(m_settings.sWavLoc, source));
     const int row = m_listJobs->InsertItemText(m_listJobs->GetItemCount(), 0, QFile::decodeName(path.c_str()),
                                                reinterpret_cast<LPARAM>(job));
     if (row == -1) {

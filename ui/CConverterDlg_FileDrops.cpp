@@ -1,4 +1,5 @@
-// MP3 files dropped onto the main window become jobs, in the order given; anything else is ignored.
+// MP3 files and folders dropped onto the main window become jobs, in the order given; anything else
+// is ignored.
 #include "ui/CConverterDlg.h"
 
 #include <QDragEnterEvent>
@@ -10,8 +11,8 @@
 
 namespace {
 
-// The local MP3 files among the dropped items, in their order.
-QStringList DroppedMp3Files(const QMimeData* data) {
+// The local MP3 files and folders among the dropped items, in their order.
+QStringList DroppedMp3FilesAndFolders(const QMimeData* data) {
     QStringList files;
     if (data == nullptr || !data->hasUrls()) {
         return files;
@@ -21,7 +22,7 @@ QStringList DroppedMp3Files(const QMimeData* data) {
             continue;
         }
         const QFileInfo file(url.toLocalFile());
-        if (file.suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0 && !file.isDir()) {
+        if (file.isDir() || file.suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0) {
             files.append(file.absoluteFilePath());
         }
     }
@@ -31,18 +32,18 @@ QStringList DroppedMp3Files(const QMimeData* data) {
 } // namespace
 
 void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedMp3Files(event->mimeData()).isEmpty()) {
+    if (!DroppedMp3FilesAndFolders(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void CConverterDlg::dropEvent(QDropEvent* event) {
-    const QStringList files = DroppedMp3Files(event->mimeData());
+    const QStringList files = DroppedMp3FilesAndFolders(event->mimeData());
     if (files.isEmpty()) {
         return;
     }
     event->acceptProposedAction();
     for (const QString& file : files) {
-        AddSourceFile(QFile::encodeName(file).toStdString());
+        AddGivenPath(QFile::encodeName(file).toStdString());
     }
 }

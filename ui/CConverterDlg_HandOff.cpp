@@ -1,4 +1,5 @@
-// The main window's hand-off commands: every file waiting in the hand-off mailbox becomes a job,
+// The main window's hand-off commands: every file waiting in the hand-off mailbox becomes a job
+// (every folder the jobs of its MP3 files),
 // and every name that could not be handed over is shown in a message box.
 #include "app/HandOffReader.h"
 #include "app/RefusedNames.h"
@@ -6,7 +7,7 @@
 #include "ui/CConverterDlg.h"
 
 void CConverterDlg::OnHandOff() {
-    TakeHandOffItems([this](const std::string& path) { AddSourceFile(path); });
+    TakeHandOffItems([this](const std::string& path) { AddGivenPath(path); });
 }
 
 void CConverterDlg::OnRefusedNames() {

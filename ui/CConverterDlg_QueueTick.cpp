@@ -32,12 +32,18 @@ ConversionJob* CConverterDlg::JobAt(int row) const {
 }
 
 void CConverterDlg::RemoveRow(int row) {
+    // The tick removes only finished rows; a record without the job mark is none of ours to count.
+    const ConversionJob* job = JobAt(row);
+    if (job != nullptr && job->m_nSignature == JOB_SIGNATURE) {
+        NoteFinishedJob(*job);
+    }
     m_listJobs->DeleteItem(row);
 }
 
 void CConverterDlg::Drained() {
     if (m_bExiting == 0) {
         hide();
+        OnJobListDrained();
     }
 }
 

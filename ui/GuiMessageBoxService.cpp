@@ -61,6 +61,20 @@ int GuiMessageBoxService::Show(const std::string& text, UINT /*type*/, const std
     return result;
 }
 
+void GuiMessageBoxService::ShowWithoutWaiting(const std::string& text, const std::string& subject) {
+    auto request = std::make_shared<Request>();
+    request->text = QString::fromLocal8Bit(text);
+    request->subject = QFile::decodeName(subject.c_str());
+    {
+        std::lock_guard guard(m_lock);
+        if (m_closing) {
+            return;
+        }
+        m_requests.push_back(request);
+    }
+    Open(request);
+}
+
 QMessageBox* GuiMessageBoxService::MakeBox(const Request& request) const {
     auto* box = new QMessageBox(QMessageBox::Warning, m_caption, request.text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);

@@ -25,6 +25,8 @@ public:
 
     // The text stays as it is; `subject` (the job's source file) is shown under it.
     int Show(const std::string& text, UINT type, const std::string& subject) override;
+    // The same box, from the UI thread, which goes on at once instead of waiting for the user.
+    void ShowWithoutWaiting(const std::string& text, const std::string& subject);
 
 private:
     struct Request {

@@ -72,9 +72,11 @@ TEST_F(ConversionWorkerTest, ConvertsLikeMpg123AndLosesAStopRequestMadeBeforeThe
         job.m_strDest = m_temp / (std::string(fixture) + ".wav");
         job.m_bAbort = 1;
         job.m_bDone = 1;
+        job.m_bFailed = 1;
         RunToEnd(job);
 
         EXPECT_EQ(job.m_pDecoder, nullptr);
+        EXPECT_EQ(job.m_bFailed, 0);
         EXPECT_TRUE(m_boxes.Messages().empty());
         const auto layout = ReadWavLayout(job.m_strDest);
         ASSERT_TRUE(layout.has_value());
@@ -126,6 +128,7 @@ TEST_F(ConversionWorkerTest, StopMidwayLeavesAValidShorterFile) {
     std::signal(SIGPIPE, previousHandler);
 
     EXPECT_TRUE(m_boxes.Messages().empty());
+    EXPECT_EQ(job.m_bFailed, 0) << "a stopped job is no failure";
     const auto stopped = ReadWavLayout(job.m_strDest);
     ASSERT_TRUE(stopped.has_value());
     EXPECT_GT(stopped->SampleFrames(), 0u);
@@ -180,6 +183,7 @@ TEST_F(ConversionWorkerFailureTest, OpenFailuresAreReportedWhileTheJobsStayRunni
         ASSERT_TRUE(Eventually([&] { return job.m_bDone != 0 && job.m_hThread == 0; }));
         std::lock_guard lifeEnded(job.m_lifeLock);
         EXPECT_EQ(job.m_pDecoder, nullptr);
+        EXPECT_EQ(job.m_bFailed, 1);
     }
 }
 
@@ -204,6 +208,7 @@ TEST_F(ConversionWorkerTest, FailedStepIsReportedAndThePartialFileStaysValid) {
     const auto messages = m_boxes.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, Filled(IDS_ERR_CONVERSION, XA_ERROR_OUTPUT_WRITE_FAILED));
+    EXPECT_EQ(job.m_bFailed, 1);
     const auto layout = ReadWavLayout(job.m_strDest);
     ASSERT_TRUE(layout.has_value());
     EXPECT_LE(std::filesystem::file_size(job.m_strDest), kLimit);

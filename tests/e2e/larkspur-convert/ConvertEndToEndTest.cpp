@@ -134,7 +134,7 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
          1,
          [](const fs::path& folder) {
              return "larkspur-convert: " + (folder / "folder.mp3").string() +
-                    ": no MP3 file in this folder\n";
+                    ": No MP3 file in this folder\n";
          },
          {}},
         {"missing file",
@@ -546,8 +546,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Empty/", "Other/notes.txt", "Other/.hidden.mp3", "single.mp3"},
                                {"%F/Empty", "%F/single.mp3", "%F/Other"},
                                1,
-                               "larkspur-convert: %F/Empty: no MP3 file in this folder\n"
-                               "larkspur-convert: %F/Other: no MP3 file in this folder\n",
+                               "larkspur-convert: %F/Empty: No MP3 file in this folder\n"
+                               "larkspur-convert: %F/Other: No MP3 file in this folder\n",
                                {"single.wav"}}),
     [](const testing::TestParamInfo<FolderCase>& test) { return std::string(test.param.name); });
 

@@ -112,8 +112,10 @@ protected:
     std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments, bool withDisplay,
                                         const std::string& workingFolder = {},
                                         const std::string& output = {}) {
+        // No session bus either, so no notification reaches the desktop the tests run on.
         ChildProcess::EnvironmentChanges changes{{"DISPLAY", std::nullopt},
-                                                 {"WAYLAND_DISPLAY", std::nullopt}};
+                                                 {"WAYLAND_DISPLAY", std::nullopt},
+                                                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}};
         changes["QT_QPA_PLATFORM"] = withDisplay ? std::optional<std::string>("offscreen") : std::nullopt;
         std::vector<std::string> command{LARKSPUR_BINARY};
         command.insert(command.end(), arguments.begin(), arguments.end());

@@ -80,6 +80,28 @@ TEST_F(LarkspurProgram, ALaterStartThatWaitsForTheClipboardStillGetsItsFilesThro
     EXPECT_TRUE(Eventually([&] { return Converted("waited"); }));
 }
 
+TEST_F(LarkspurProgram, AHandedOverFolderBecomesItsMp3FilesWithTheStructureKept) {
+    for (const char* name : {"Album/CD1/01 Intro", "Album/CD2/track 2", "Album/.hidden/x"}) {
+        fs::create_directories((Music() / name).parent_path());
+        Mp3(name);
+    }
+    StartFirstCopy({(Music() / "Album").string()});
+    // A relative folder, from the start's own working folder.
+    fs::create_directories(Music() / "More");
+    Mp3("More/b");
+    SecondStart({"More"}, Music().string());
+
+    EXPECT_TRUE(Eventually([&] {
+        return Converted("Album/CD1/01 Intro") && Converted("Album/CD2/track 2") && Converted("More/b");
+    }));
+    std::set<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(Output())) {
+        written.insert(fs::relative(entry.path(), Output()).string());
+    }
+    EXPECT_EQ(written, (std::set<std::string>{"Album", "Album/CD1", "Album/CD1/01 Intro.wav", "Album/CD2",
+                                              "Album/CD2/track 2.wav", "More", "More/b.wav"}));
+}
+
 TEST_F(LarkspurProgram, ThreeQuickSendersGiveThreeJobsInTheirOrder) {
     UseSettings(false); // one job after the other, so the order shows in the files' completion
     StartFirstCopy();
