@@ -22,6 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,10 +155,13 @@ TEST_F(GivenFoldersTest, AFolderWithoutMp3FilesSaysSoWithoutWaiting) {
     EXPECT_EQ(List().GetItemCount(), 0);
     const std::vector<QMessageBox*> boxes = MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u) << "both up at once, neither waited for";
-    EXPECT_EQ(boxes[0]->windowTitle(), "Larkspur!");
-    EXPECT_EQ(boxes[0]->text(), "No MP3 file in this folder");
-    EXPECT_EQ(boxes[0]->informativeText().toStdString() + boxes[1]->informativeText().toStdString(),
-              (m_files / "Empty") + (m_files / "Other"));
+    std::set<std::string> folders;
+    for (QMessageBox* box : boxes) {
+        EXPECT_EQ(box->windowTitle(), "Larkspur!");
+        EXPECT_EQ(box->text(), "No MP3 file in this folder");
+        folders.insert(box->informativeText().toStdString());
+    }
+    EXPECT_EQ(folders, (std::set<std::string>{m_files / "Empty", m_files / "Other"}));
     for (QMessageBox* box : boxes) {
         box->close();
     }
