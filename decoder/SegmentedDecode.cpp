@@ -419,9 +419,10 @@ void SegmentedDecode::HelperMain(std::optional<int> nice) {
         // A helper works at its job's priority; a raise that is refused leaves it where it is.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), *nice);
     }
+    bool yielded = false;
     if (SurveyOnce()) {
         auto buffer = std::make_unique<unsigned char[]>(kHelperPcmBytes);
-        while (!m_stop.load()) {
+        while (!m_stop.load() && !yielded) {
             std::optional<std::size_t> segment;
             {
                 std::lock_guard guard(m_lock);
@@ -430,18 +431,53 @@ void SegmentedDecode::HelperMain(std::optional<int> nice) {
             if (!segment) {
                 break;
             }
-            const int rc = DecodeSegment(*segment, buffer.get());
+            const int rc = DecodeSegment(*segment, buffer.get(), yielded);
             if (rc != XA_SUCCESS) {
                 Fail(rc);
             }
         }
     }
     m_setup.cores.give_back(m_setup.cores.context, 1);
+    if (yielded) {
+        m_yieldingHelpers.fetch_sub(1);
+    }
     m_runningHelpers.fetch_sub(1);
     m_changed.notify_all();
 }
 
-int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffer) {
+bool SegmentedDecode::ShouldYield() {
+    if (m_setup.cores.overcommitted == nullptr) {
+        return false;
+    }
+    const unsigned int wanted = m_setup.cores.overcommitted(m_setup.cores.context);
+    unsigned int yielding = m_yieldingHelpers.load();
+    while (yielding < wanted) {
+        if (m_yieldingHelpers.compare_exchange_weak(yielding, yielding + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SegmentedDecode::YieldRest(std::size_t segment) {
+    std::lock_guard guard(m_lock);
+    Segment& s = m_segments[segment];
+    const StreamSurvey& survey = *m_survey;
+    // Two frames ahead at least, so that the stream still decodes up to there.
+    const std::int64_t frame =
+        ((s.cursor + survey.firstFrameOffset) / survey.samplesPerFrame + 3) & ~std::int64_t{1};
+    const std::int64_t split = survey.FrameStart(frame);
+    // The end of the last segment is an estimate that may lie a few frames past the stream's.
+    if (split <= s.cursor || split + 4 * survey.samplesPerFrame > s.end) {
+        return; // too little left to hand on: finish it
+    }
+    m_segments.push_back(Segment{split, split, s.end, false, s.last});
+    m_segments[segment].end = split;
+    m_segments[segment].last = false;
+    m_changed.notify_all();
+}
+
+int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffer, bool& yielded) {
     std::int64_t begin = 0;
     {
         std::lock_guard guard(m_lock);
@@ -455,6 +491,10 @@ int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffer) {
     }
     bool done = false;
     while (rc == XA_SUCCESS && !done && !m_stop.load()) {
+        if (!yielded && ShouldYield()) {
+            yielded = true;
+            YieldRest(segment);
+        }
         std::size_t bytes = 0;
         const int decoded = stream.Decode(buffer, WantedBytes(segment, kHelperPcmBytes), bytes);
         rc = bytes != 0 ? Write(segment, buffer, bytes, done) : XA_SUCCESS;

@@ -91,10 +91,16 @@ private:
     void BorrowHelpers();
     // Surveys the stream, or waits for the helper that does; whether the stream can be cut.
     bool SurveyOnce();
-    // Decodes a segment with a stream of its own, from its cursor to its end.
-    int DecodeSegment(std::size_t segment, unsigned char* buffer);
+    // Decodes a segment with a stream of its own, from its cursor to its end, or to a little
+    // past where the helper yields; `yielded` tells which.
+    int DecodeSegment(std::size_t segment, unsigned char* buffer, bool& yielded);
     // How much of `capacity` to decode for a segment: whole sample frames, not past its end.
     std::size_t WantedBytes(std::size_t segment, std::size_t capacity) const;
+    // Whether this helper should give its core back: the lender wants more cores back than
+    // helpers are already giving. Counts the helper as giving when it says yes.
+    bool ShouldYield();
+    // Ends `segment` at an even frame a little ahead and leaves the rest to whoever is free.
+    void YieldRest(std::size_t segment);
     int Write(std::size_t segment, const unsigned char* pcm, std::size_t bytes, bool& done);
     // The stream of `segment` has ended: XA_SUCCESS when that ends the segment, else an error.
     int EndOfStream(std::size_t segment);
@@ -127,4 +133,5 @@ private:
 
     std::vector<std::thread> m_helpers;
     std::atomic<unsigned int> m_runningHelpers{0};
+    std::atomic<unsigned int> m_yieldingHelpers{0};
 };

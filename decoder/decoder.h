@@ -120,11 +120,14 @@ struct XA_OutputModule {
 
 // Cores that a decoder may borrow for the helper threads that decode other segments of its
 // input. borrow hands out up to `wanted` cores (possibly none) at once and without waiting;
-// give_back returns them. Both may be called from any of the decoder's threads.
+// give_back returns them. overcommitted (may be null) tells how many lent cores others have
+// claimed since: that many helpers hand the rest of their segment back and end within a few
+// frames. All may be called from any of the decoder's threads.
 struct XA_HelperCores {
     void* context;
     unsigned int (*borrow)(void* context, unsigned int wanted);
     void (*give_back)(void* context, unsigned int count);
+    unsigned int (*overcommitted)(void* context);
 };
 
 // Output settings applied by decoder_output_set_control, member by member, as the mask selects.

@@ -13,12 +13,17 @@
 
 namespace {
 
-// Lends up to `cores` cores and remembers the most ever out at once.
+// Lends up to `cores` cores and remembers the most ever out at once. Claim takes a core for a
+// job that starts, even one that is lent: the lent cores are then over-committed.
 class TestCores {
 public:
-    explicit TestCores(unsigned int cores) : m_free(cores) {}
+    explicit TestCores(int cores) : m_free(cores) {}
 
-    XA_HelperCores Record() { return XA_HelperCores{this, Borrow, GiveBack}; }
+    XA_HelperCores Record() { return XA_HelperCores{this, Borrow, GiveBack, Overcommitted}; }
+    void Claim() {
+        std::lock_guard guard(m_lock);
+        --m_free;
+    }
     unsigned int MostOut() const { return m_mostOut.load(); }
     unsigned int Out() const { return m_out.load(); }
     unsigned int Borrowed() const { return m_borrowed.load(); }
@@ -27,8 +32,8 @@ private:
     static unsigned int Borrow(void* context, unsigned int wanted) {
         auto& self = *static_cast<TestCores*>(context);
         std::lock_guard guard(self.m_lock);
-        const unsigned int granted = std::min(wanted, self.m_free);
-        self.m_free -= granted;
+        const auto granted = static_cast<unsigned int>(std::clamp(self.m_free, 0, static_cast<int>(wanted)));
+        self.m_free -= static_cast<int>(granted);
         self.m_out += granted;
         self.m_borrowed += granted;
         self.m_mostOut = std::max(self.m_mostOut.load(), self.m_out.load());
@@ -37,12 +42,17 @@ private:
     static void GiveBack(void* context, unsigned int count) {
         auto& self = *static_cast<TestCores*>(context);
         std::lock_guard guard(self.m_lock);
-        self.m_free += count;
+        self.m_free += static_cast<int>(count);
         self.m_out -= count;
+    }
+    static unsigned int Overcommitted(void* context) {
+        auto& self = *static_cast<TestCores*>(context);
+        std::lock_guard guard(self.m_lock);
+        return static_cast<unsigned int>(std::max(0, -self.m_free));
     }
 
     std::mutex m_lock;
-    unsigned int m_free;
+    int m_free;
     std::atomic<unsigned int> m_out{0};
     std::atomic<unsigned int> m_mostOut{0};
     std::atomic<unsigned int> m_borrowed{0};
@@ -255,6 +265,39 @@ TEST_F(LongFile, ProgressOnlyRises) {
         decoder_input_close(decoder.get());
         EXPECT_EQ(cores.Out(), 0u);
     }
+}
+
+// A job that starts takes its core back from a helper: the helper hands the rest of its segment
+// on and gives the core back long before the conversion ends, which stays exact.
+TEST_F(LongFile, HelperGivesAClaimedCoreBack) {
+    TestCores cores(1);
+    const XA_HelperCores record = cores.Record();
+    TestDecoder decoder;
+    decoder_set_helper_cores(decoder.get(), &record);
+    const std::string wav = m_folder / "claimed.wav";
+    const std::string output = "wav:" + wav;
+    decoder_output_new(decoder.get(), output.c_str(), XA_DECODER_MODULE_AUTO);
+    ASSERT_EQ(decoder_output_open(decoder.get()), XA_SUCCESS);
+    decoder_input_new(decoder.get(), Source().c_str(), XA_DECODER_MODULE_AUTO);
+    ASSERT_EQ(decoder_input_open(decoder.get()), XA_SUCCESS);
+
+    int rc = XA_SUCCESS;
+    bool claimed = false;
+    bool givenBackBeforeTheEnd = false;
+    while (PlayGoesOn(rc)) {
+        rc = decoder_play(decoder.get());
+        if (!claimed && cores.Out() == 1) {
+            cores.Claim();
+            claimed = true;
+        } else if (claimed && cores.Out() == 0 && PlayGoesOn(rc)) {
+            givenBackBeforeTheEnd = true;
+        }
+    }
+    EXPECT_EQ(rc, XA_END_OF_INPUT);
+    EXPECT_TRUE(claimed) << "no helper ever ran";
+    EXPECT_TRUE(givenBackBeforeTheEnd);
+    EXPECT_EQ(decoder.Delete(), XA_SUCCESS);
+    EXPECT_TRUE(Pcm(wav) == m_whole);
 }
 
 // Several conversions share two cores: never more are out, and each file is still exact.
