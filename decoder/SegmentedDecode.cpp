@@ -214,17 +214,19 @@ int SegmentedDecode::Write(std::size_t segment, const unsigned char* pcm, std::s
         std::lock_guard guard(m_lock);
         const Segment& s = m_segments[segment];
         cursor = s.cursor;
-        frames =
-            std::min<std::int64_t>(static_cast<std::int64_t>(bytes / m_setup.blockAlign), s.end - s.cursor);
+        frames = static_cast<std::int64_t>(bytes / m_setup.blockAlign);
+        if (!s.last) {
+            frames = std::min(frames, s.end - s.cursor);
+        }
     }
     // Outside the lock, so that the threads write at once. A split that moved this segment's
     // end meanwhile makes this write cover the start of the other half with the same samples.
-    const int rc = m_setup.outputModule->write_at(m_setup.output,
-                                                  static_cast<std::uint64_t>(cursor) * m_setup.blockAlign,
-                                                  pcm, static_cast<std::size_t>(frames) * m_setup.blockAlign);
-    if (rc != XA_SUCCESS) {
-        return rc;
-    }
+    std::size_t written = 0;
+    const int rc = m_setup.outputModule->write_at(
+        m_setup.output, static_cast<std::uint64_t>(cursor) * m_setup.blockAlign, pcm,
+        static_cast<std::size_t>(frames) * m_setup.blockAlign, &written);
+    // After a failed write, the whole sample frames that made it still count.
+    frames = std::min(frames, static_cast<std::int64_t>(written / m_setup.blockAlign));
     std::lock_guard guard(m_lock);
     Segment& s = m_segments[segment];
     if (s.last) {
@@ -238,7 +240,7 @@ int SegmentedDecode::Write(std::size_t segment, const unsigned char* pcm, std::s
     if (done) {
         m_changed.notify_all();
     }
-    return XA_SUCCESS;
+    return rc;
 }
 
 int SegmentedDecode::EndOfStream(std::size_t segment) {
@@ -289,7 +291,7 @@ void SegmentedDecode::UpdateContiguousLocked() {
 
 bool SegmentedDecode::AllWrittenLocked() const {
     return std::all_of(m_segments.begin(), m_segments.end(),
-                       [](const Segment& s) { return s.cursor == s.end; });
+                       [](const Segment& s) { return s.cursor == s.end && !s.last; });
 }
 
 std::optional<std::size_t> SegmentedDecode::LargestSplittableLocked() const {

@@ -136,12 +136,13 @@ int WriteWav(XA_OutputModuleState* file, const void* pcm, std::size_t bytes) {
 }
 
 // May run on several threads at once: it changes nothing but the file's bytes.
-int WriteWavAt(XA_OutputModuleState* file, std::uint64_t offset, const void* pcm, std::size_t bytes) {
+int WriteWavAt(XA_OutputModuleState* file, std::uint64_t offset, const void* pcm, std::size_t bytes,
+               std::size_t* written) {
+    *written = 0;
     if (!file->headerWritten) {
         return XA_ERROR_INTERNAL;
     }
-    std::size_t written = 0;
-    return WriteAt(file->file.Descriptor(), pcm, bytes, kWavHeaderBytes + offset, written);
+    return WriteAt(file->file.Descriptor(), pcm, bytes, kWavHeaderBytes + offset, *written);
 }
 
 // The refresher and close count only this much; bytes written beyond it are cut off at close.

@@ -111,10 +111,12 @@ struct XA_OutputModule {
     int (*drain)(XA_OutputModuleState* state);
     int (*close)(XA_OutputModuleState* state, bool failed); // also completes the file's header
     // Optional, both or neither, for an input decoded in segments by several threads at once:
-    // write_at puts PCM at an offset of the audio data and may run on several threads at once;
+    // write_at puts PCM at an offset of the audio data, tells how much of it is on disk (all of it
+    // unless it fails) and may run on several threads at once;
     // set_data_length says how much of the data, from its start, is written without gaps. Only
     // that much counts as audio; what lies beyond it is dropped unless it is later covered.
-    int (*write_at)(XA_OutputModuleState* state, std::uint64_t offset, const void* pcm, std::size_t bytes);
+    int (*write_at)(XA_OutputModuleState* state, std::uint64_t offset, const void* pcm, std::size_t bytes,
+                    std::size_t* written);
     int (*set_data_length)(XA_OutputModuleState* state, std::uint64_t bytes);
 };
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 #include <tuple>
 
@@ -298,6 +300,35 @@ TEST_F(LongFile, HelperGivesAClaimedCoreBack) {
     EXPECT_TRUE(givenBackBeforeTheEnd);
     EXPECT_EQ(decoder.Delete(), XA_SUCCESS);
     EXPECT_TRUE(Pcm(wav) == m_whole);
+}
+
+// A write that fails midway (here the file size limit) keeps the sample frames that reached the
+// file before it, as a decode in one piece does, and reports the failure.
+TEST_F(LongFile, FailedWriteKeepsWhatWasWritten) {
+    constexpr rlim_t kLimit = 200 * 1024;
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = kLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    TestCores cores(3);
+    const XA_HelperCores record = cores.Record();
+    const std::string wav = m_folder / "limited.wav";
+    const ConversionResult result =
+        Convert(Source(), wav, std::numeric_limits<int>::max(), [&](XA_DecoderInfo* d) {
+            decoder_set_helper_cores(d, &record);
+            decoder_set_segment_count(d, 3);
+        });
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result.lastPlay, XA_ERROR_OUTPUT_WRITE_FAILED);
+    const auto partial = Pcm(wav);
+    EXPECT_GT(partial.size(), kLimit / 2);
+    EXPECT_LE(partial.size(), kLimit);
+    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), m_whole.begin()));
+    EXPECT_EQ(cores.Out(), 0u);
 }
 
 // Several conversions share two cores: never more are out, and each file is still exact.
