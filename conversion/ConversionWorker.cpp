@@ -2,6 +2,7 @@
 
 #include "conversion/ConversionJob.h"
 #include "conversion/CoreBudget.h"
+#include "conversion/HelperCores.h"
 #include "decoder/decoder.h"
 #include "platform/MessageBox.h"
 #include "res/StringTable.h"
@@ -72,6 +73,12 @@ void Convert(ConversionJob& job) {
     decoder_output_module_register(decoder, &outputModule);
 
     decoder->client = decoder;
+    if (job.m_coreBudget != nullptr) {
+        // Cores that no job uses help this one; the budget outlives the decoder, since the job
+        // gives its slot back only after decoder_delete.
+        const XA_HelperCores cores = HelperCoresFrom(*job.m_coreBudget);
+        decoder_set_helper_cores(decoder, &cores);
+    }
 
     const std::string outputName = "wav:" + job.m_strDest;
     decoder_output_new(decoder, outputName.c_str(), XA_DECODER_MODULE_AUTO);

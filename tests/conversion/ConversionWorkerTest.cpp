@@ -1,6 +1,7 @@
 #include "conversion/ConversionWorker.h"
 
 #include "conversion/ConversionJob.h"
+#include "conversion/CoreBudget.h"
 #include "conversion/JobProgress.h"
 #include "conversion/WorkerStart.h"
 #include "decoder/decoder.h"
@@ -18,17 +19,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -213,6 +217,58 @@ TEST_F(ConversionWorkerTest, FailedStepIsReportedAndThePartialFileStaysValid) {
     ASSERT_TRUE(layout.has_value());
     EXPECT_LE(std::filesystem::file_size(job.m_strDest), kLimit);
     EXPECT_GT(layout->dataBytes, 0u);
+}
+
+// Jobs that share a budget of two cores: a job alone borrows the idle core for a helper, two
+// jobs leave nothing to borrow, and jobs plus lent cores never exceed the two. The files come
+// out the same as when each converts alone.
+TEST_F(ConversionWorkerTest, HelpersBorrowOnlyIdleCoresOfTheBudget) {
+    const std::string source = m_temp / "long.mp3";
+    if (!MakeLongMp3(source, 60)) {
+        GTEST_SKIP() << "sox or lame is missing";
+    }
+    const auto budget = std::make_shared<CoreBudget>(2, 2);
+    std::atomic<bool> running = true;
+    std::atomic<unsigned> mostBusy = 0;
+    std::atomic<unsigned> mostLent = 0;
+    std::thread watcher([&] {
+        while (running.load()) {
+            const unsigned lent = budget->BorrowedCores();
+            mostBusy = std::max(mostBusy.load(), budget->RunningJobs() + lent);
+            mostLent = std::max(mostLent.load(), lent);
+        }
+    });
+    const auto convert = [&](const std::vector<std::string>& names) {
+        std::vector<std::unique_ptr<ConversionJob>> jobs;
+        for (const std::string& name : names) {
+            auto job = std::make_unique<ConversionJob>();
+            job->m_strSource = source;
+            job->m_strDest = m_temp / name;
+            EXPECT_TRUE(budget->TryAcquireJobSlot());
+            job->m_coreBudget = budget;
+            EXPECT_NE(StartWorkerThread(*job), 0u);
+            jobs.push_back(std::move(job));
+        }
+        for (const auto& job : jobs) {
+            EXPECT_TRUE(Eventually([&] { return job->m_hThread == 0; }));
+            std::lock_guard lifeEnded(job->m_lifeLock);
+        }
+    };
+    convert({"alone.wav"});
+    const unsigned lentToOneJob = mostLent.exchange(0);
+    convert({"first.wav", "second.wav"});
+    running = false;
+    watcher.join();
+
+    EXPECT_GE(lentToOneJob, 1u) << "a job alone left the other core idle";
+    EXPECT_LE(mostBusy.load(), 2u);
+    EXPECT_EQ(budget->BorrowedCores(), 0u);
+    EXPECT_EQ(budget->RunningJobs(), 0u);
+    const auto alone = ReadFileContents(m_temp / "alone.wav");
+    EXPECT_FALSE(alone.empty());
+    EXPECT_TRUE(ReadFileContents(m_temp / "first.wav") == alone);
+    EXPECT_TRUE(ReadFileContents(m_temp / "second.wav") == alone);
+    EXPECT_TRUE(m_boxes.Messages().empty());
 }
 
 } // namespace
