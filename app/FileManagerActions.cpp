@@ -14,9 +14,11 @@
 namespace {
 
 constexpr char kFileName[] = "larkspur-make-wav-file";
-constexpr char kDescription[] = "Convert the selected MP3 files into WAV files";
+constexpr char kDescription[] =
+    "Convert the selected MP3 files, and those in the selected folders, into WAV files";
 constexpr char kIcon[] = "larkspur";
-constexpr char kMimeType[] = "audio/mpeg;";
+// MP3 files, and folders, which stand for the MP3 files inside them.
+constexpr char kMimeType[] = "audio/mpeg;inode/directory;";
 // Tells our Thunar action apart from the user's own.
 const QString kThunarActionId = QStringLiteral("larkspur-make-wav-file");
 
@@ -105,14 +107,15 @@ void WriteFileManagerAction(const std::string& programPath) {
 }
 
 // Nautilus runs a script with the selected names as its arguments, from the folder shown, and
-// lists it for every file: the script passes on only the local MP3 files.
+// lists it for every file: the script passes on only the local MP3 files and folders.
 void WriteNautilusScript(const std::string& programPath) {
     const std::string script = "#!/bin/sh\n"
-                               "# Hands the selected MP3 files to Larkspur in one start.\n"
+                               "# Hands the selected MP3 files and folders to Larkspur in one start.\n"
                                "for file do\n"
                                "    shift\n"
                                "    case $file in\n"
                                "    *.[mM][pP]3) [ -f \"$file\" ] && set -- \"$@\" \"$file\" ;;\n"
+                               "    *) [ -d \"$file\" ] && set -- \"$@\" \"$file\" ;;\n"
                                "    esac\n"
                                "done\n"
                                "[ $# -gt 0 ] || exit 0\n"

@@ -147,7 +147,7 @@ TEST_F(FileManagerMenus, AFirstStartPutsEachEntryWhereItsFileManagerReadsIt) {
         }
     }
     const std::string service = ReadFileContents(DolphinServiceMenu());
-    EXPECT_EQ(RawValue(service, "Desktop Entry", "MimeType"), "audio/mpeg;");
+    EXPECT_EQ(RawValue(service, "Desktop Entry", "MimeType"), "audio/mpeg;inode/directory;");
     EXPECT_EQ(RawValue(service, "Desktop Entry", "X-KDE-Protocols"), "file") << "local files only";
     EXPECT_EQ(RawValue(service, "Desktop Action makeWavFile", "Name"), "Make WAV File...");
 
@@ -202,20 +202,24 @@ TEST_F(FileManagerMenus, ThunarsActionGivesBothSelectedFilesToTheRunningCopy) {
 }
 
 // Nautilus runs a script from the folder shown, with the selected names as its arguments; files
-// that are no MP3 files and names that are not there (remote places come as addresses) stay out.
+// that are no MP3 files and names that are not there (remote places come as addresses) stay out,
+// folders go in.
 TEST_F(FileManagerMenus, NautilusScriptGivesTheSelectedMp3FilesToTheRunningCopy) {
     StartFirstCopy();
     Mp3(kFirstName);
     Mp3(kSecondName);
     WriteFileContents(Music() / "cover.jpg", "not music");
     fs::copy_file(Mp3("upper"), Music() / "LOUD.MP3");
+    fs::create_directories(Music() / "Album");
+    Mp3("Album/inside");
     EXPECT_EQ(Run({NautilusScript().string(), kFirstName + ".mp3", "cover.jpg", kSecondName + ".mp3",
-                   "LOUD.MP3", "sftp://host/remote.mp3"},
+                   "LOUD.MP3", "sftp://host/remote.mp3", "Album"},
                   Music().string()),
               0);
     ExpectBothConverted();
-    EXPECT_TRUE(Eventually([&] { return Converted("LOUD"); }));
-    EXPECT_EQ(OutputFiles(), (std::set<std::string>{kFirstName + ".wav", kSecondName + ".wav", "LOUD.wav"}));
+    EXPECT_TRUE(Eventually([&] { return Converted("LOUD") && Converted("Album/inside"); }));
+    EXPECT_EQ(OutputFiles(),
+              (std::set<std::string>{kFirstName + ".wav", kSecondName + ".wav", "LOUD.wav", "Album"}));
 }
 
 TEST_F(FileManagerMenus, UnregisterRemovesEveryEntryAndKeepsTheUsersOwnThunarActions) {
