@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HandOffSender.h"
-#include "platform/Clipboard.h"
+#include "app/MailboxText.h"
 #include "text/TextOperations.h"
 #include "util/Tokenizer.h"
 
@@ -40,49 +40,8 @@ void ForEachHandOffItem(std::string_view text, const std::function<void(const st
     }
 }
 
-namespace {
-
-// Closes the clipboard on every way out of the scope, an exception included: a clipboard left
-// open would turn every later sender away for good.
-class OpenClipboardScope {
-public:
-    OpenClipboardScope() : m_open(OpenClipboard(nullptr) != FALSE) {}
-    ~OpenClipboardScope() {
-        if (m_open) {
-            CloseClipboard();
-        }
-    }
-    OpenClipboardScope(const OpenClipboardScope&) = delete;
-    OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
-
-    bool IsOpen() const { return m_open; }
-
-private:
-    bool m_open;
-};
-
-// The pending text, removed from the mailbox; empty when another thread or copy has the
-// clipboard open (the items then stay pending for the next ID_HANDOFF).
-std::string TakePendingText() {
-    const UINT format = RegisterClipboardFormatA(kHandOffFormatName) & 0xFFFF;
-    const OpenClipboardScope clipboard;
-    if (!clipboard.IsOpen()) {
-        return {};
-    }
-    HGLOBAL block = GetClipboardData(format);
-    std::string text;
-    if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
-        text.assign(bytes, strnlen(bytes, GlobalSize(block)));
-        GlobalUnlock(block);
-    }
-    SetClipboardData(format, nullptr);
-    return text;
-}
-
-} // namespace
-
 void TakeHandOffItems(const std::function<void(const std::string& path)>& addItem) {
     // The clipboard is closed again before the first item is added, so a second start never
     // waits for a long batch.
-    ForEachHandOffItem(TakePendingText(), addItem);
+    ForEachHandOffItem(TakeMailboxText(kHandOffFormatName), addItem);
 }

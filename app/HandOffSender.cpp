@@ -1,5 +1,6 @@
 #include "app/HandOffSender.h"
 
+#include "app/MailboxText.h"
 #include "platform/Clipboard.h"
 #include "platform/Thread.h"
 #include "res/resource.h"
@@ -21,17 +22,6 @@ bool OpenClipboardWithRetries(HWND owner) {
     return false;
 }
 
-// The text of a pending block, up to its first zero byte and never past its end.
-std::string PendingText(HGLOBAL block) {
-    const char* bytes = static_cast<const char*>(GlobalLock(block));
-    std::string text;
-    if (bytes != nullptr) {
-        text.assign(bytes, strnlen(bytes, GlobalSize(block)));
-    }
-    GlobalUnlock(block);
-    return text;
-}
-
 } // namespace
 
 bool AppendToMailbox(HWND target, const char* formatName, char separator, const std::string& item,
@@ -42,7 +32,7 @@ bool AppendToMailbox(HWND target, const char* formatName, char separator, const 
     UINT format = RegisterClipboardFormatA(formatName) & 0xFFFF;
     std::string text = item;
     if (HGLOBAL pending = GetClipboardData(format)) {
-        std::string earlier = PendingText(pending);
+        std::string earlier = BlockText(pending);
         if (!earlier.empty()) {
             text = earlier + separator + item;
         }

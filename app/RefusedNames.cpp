@@ -1,10 +1,9 @@
 #include "app/RefusedNames.h"
 
 #include "app/HandOffSender.h"
-#include "platform/Clipboard.h"
+#include "app/MailboxText.h"
 #include "res/resource.h"
 
-#include <cstring>
 #include <sstream>
 
 namespace {
@@ -18,20 +17,9 @@ bool ReportRefusedName(HWND target, const std::string& name) {
 }
 
 std::vector<std::string> TakeRefusedNames() {
-    UINT format = RegisterClipboardFormatA(kRefusedNamesFormatName) & 0xFFFF;
+    // Taken before anyone shows a box, so later starts are not kept waiting on the clipboard.
+    const std::string text = TakeMailboxText(kRefusedNamesFormatName);
     std::vector<std::string> names;
-    if (!OpenClipboard(nullptr)) {
-        return names;
-    }
-    HGLOBAL block = GetClipboardData(format);
-    std::string text;
-    if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
-        text.assign(bytes, strnlen(bytes, GlobalSize(block)));
-    }
-    GlobalUnlock(block);
-    SetClipboardData(format, nullptr);
-    // Closed before anyone shows a box, so later starts are not kept waiting on it.
-    CloseClipboard();
     std::istringstream lines(text);
     for (std::string name; std::getline(lines, name, kSeparator);) {
         if (!name.empty()) {
