@@ -1,7 +1,7 @@
 // larkspur: the tray program. A first start becomes the running copy; later starts hand their
 // files to it and end at once, without a display.
-#include "app/CommandLine.h"
 #include "app/ConverterApp.h"
+#include "handoff/CommandLine.h"
 #include "res/Version.h"
 
 #include <cstdio>

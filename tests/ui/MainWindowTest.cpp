@@ -1,7 +1,7 @@
-#include "app/RefusedNames.h"
 #include "conversion/ConversionJob.h"
 #include "conversion/JobProgress.h"
 #include "decoder/decoder.h"
+#include "handoff/RefusedNames.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "res/resource.h"

@@ -1,6 +1,6 @@
-#include "app/HandOffSender.h"
+#include "handoff/HandOffSender.h"
 
-#include "app/MailboxText.h"
+#include "handoff/MailboxText.h"
 #include "platform/Clipboard.h"
 #include "platform/Thread.h"
 #include "res/resource.h"

@@ -1,7 +1,7 @@
-#include "app/RefusedNames.h"
+#include "handoff/RefusedNames.h"
 
-#include "app/HandOffSender.h"
-#include "app/MailboxText.h"
+#include "handoff/HandOffSender.h"
+#include "handoff/MailboxText.h"
 #include "res/resource.h"
 
 #include <sstream>

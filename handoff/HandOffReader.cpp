@@ -1,8 +1,8 @@
-#include "app/HandOffReader.h"
+#include "handoff/HandOffReader.h"
 
-#include "app/CommandLine.h"
-#include "app/HandOffSender.h"
-#include "app/MailboxText.h"
+#include "handoff/CommandLine.h"
+#include "handoff/HandOffSender.h"
+#include "handoff/MailboxText.h"
 #include "text/TextOperations.h"
 #include "util/Tokenizer.h"
 

@@ -1,4 +1,4 @@
-#include "app/MailboxText.h"
+#include "handoff/MailboxText.h"
 
 #include "platform/Clipboard.h"
 
