@@ -7,7 +7,6 @@
 #include "ui/CConverterDlg.h"
 #include "ui/CReportListCtrl.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
@@ -71,14 +70,3 @@ void BM_WalkAFolderTreeOf10000Files(benchmark::State& state) {
 BENCHMARK(BM_WalkAFolderTreeOf10000Files)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

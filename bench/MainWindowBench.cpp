@@ -7,7 +7,6 @@
 #include "ui/CConverterDlg.h"
 #include "ui/CReportListCtrl.h"
 
-#include <QApplication>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -112,14 +111,3 @@ void BM_MemoryOf1000PendingJobs(benchmark::State& state) {
 BENCHMARK(BM_MemoryOf1000PendingJobs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    }
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
