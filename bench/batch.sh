@@ -11,6 +11,7 @@ convert=${1:-build/cli/larkspur-convert}
 rounds=${2:-5}
 files=20
 . scripts/require-tools.sh
+. bench/timing.sh
 require_tools sox lame mpg123 xargs "$convert"
 
 # In memory where possible (1.3 GB at most), so that disk write-back does not swamp the timings.
@@ -40,7 +41,6 @@ two_at_once() {
 }
 ours_j1() { "$convert" -q -j 1 -o "$work/out" "$work"/in/*.mp3; }
 ours_j2() { "$convert" -q -j 2 -o "$work/out" "$work"/in/*.mp3; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 seconds ours_j2 >/dev/null # warm the caches
 : >"$work/times"

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 convert=${1:-build/cli/larkspur-convert}
 runs=${2:-15}
 . scripts/require-tools.sh
+. bench/timing.sh
 require_tools sox lame mpg123 "$convert"
 
 work=$(mktemp -d)
@@ -25,20 +26,12 @@ seconds() {
 }
 run_mpg123() { seconds mpg123 -q -w "$work/mpg123.wav" "$work/in.mp3"; }
 run_ours() { seconds "$convert" -q -o "$work/out" "$work/in.mp3"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 run_mpg123 >/dev/null # warm the caches
 run_ours >/dev/null
 : >"$work/times"
 for ((i = 0; i < runs; i++)); do
-    # Alternate which one goes first, so neither always inherits the other's cache state.
-    if ((i % 2 == 0)); then
-        reference=$(run_mpg123)
-        ours=$(run_ours)
-    else
-        ours=$(run_ours)
-        reference=$(run_mpg123)
-    fi
+    run_side_by_side "$i"
     awk -v reference="$reference" -v ours="$ours" 'BEGIN { print reference, ours, ours / reference }' >>"$work/times"
 done
 

@@ -10,6 +10,7 @@ convert=${1:-build/cli/larkspur-convert}
 runs=${2:-3}
 gnu_time=/usr/bin/time
 . scripts/require-tools.sh
+. bench/timing.sh
 require_tools sox lame mpg123 "$gnu_time" "$convert"
 
 # In memory where possible (the WAV file is 635 MB), so that disk write-back does not swamp the timings.
@@ -34,20 +35,13 @@ run_mpg123() {
     measure mpg123 -q -w "$work/mpg123.wav" "$work/hour.mp3"
     rm -f "$work/mpg123.wav"
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 "$convert" -q -o "$work/out" "$work/hour.mp3"
 seconds=$(soxi -D "$work/out/hour.wav")
 rm -f "$work/out/hour.wav"
 : >"$work/runs"
 for ((i = 0; i < runs; i++)); do
-    if ((i % 2 == 0)); then
-        reference=$(run_mpg123)
-        ours=$(run_ours)
-    else
-        ours=$(run_ours)
-        reference=$(run_mpg123)
-    fi
+    run_side_by_side "$i"
     echo "$ours $reference" | awk '{ print $1, $2, $3, $4, $1 / $3 }' >>"$work/runs"
 done
 column() { awk -v c="$1" '{ print $c }' "$work/runs" | median; }
