@@ -108,7 +108,7 @@ std::optional<std::uint64_t> SkipId3v2(BlockReader& reader, std::uint64_t offset
 
 } // namespace
 
-FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input,
+FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input, FrameSampling sampling,
                      const std::atomic<bool>& stop) {
     FrameWalk walk;
     BlockReader reader(module, input);
@@ -118,6 +118,7 @@ FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input,
     }
     std::uint64_t offset = *first;
     std::optional<FrameHeader> kind;
+    std::optional<std::int64_t> firstSampled; // the walk's number of the frame at `sampling.first`
     for (;;) {
         std::size_t available = 0;
         const unsigned char* at = reader.At(offset, kHeaderBytes, available);
@@ -143,6 +144,12 @@ FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input,
         }
         if (reader.At(offset, header->bytes, available) == nullptr || available < header->bytes) {
             return walk; // a frame cut off by the end of the file
+        }
+        if (offset == sampling.first) {
+            firstSampled = walk.frames;
+        }
+        if (firstSampled && (walk.frames - *firstSampled) % sampling.step == 0) {
+            walk.sampledOffsets.push_back(offset);
         }
         offset += header->bytes;
         ++walk.frames;

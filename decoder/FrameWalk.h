@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 struct FrameWalk {
     bool unbroken = false; // one kind of frame, back to back, from the first to the end
@@ -14,7 +15,17 @@ struct FrameWalk {
     int layer = 0;
     long sampleRate = 0;
     bool mono = false;
+    // Where the frames picked by the walk's FrameSampling start in the file; empty when no frame
+    // starts where the sampling begins.
+    std::vector<std::uint64_t> sampledOffsets;
+};
+
+// Which frames' offsets a walk keeps: every `step`-th one, from the frame that starts at `first`.
+struct FrameSampling {
+    std::uint64_t first = 0;
+    std::int64_t step = 1;
 };
 
 // Walks `input` from its start. Polls `stop` between blocks and gives up once it is set.
-FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input, const std::atomic<bool>& stop);
+FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input, FrameSampling sampling,
+                     const std::atomic<bool>& stop);

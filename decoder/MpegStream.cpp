@@ -33,6 +33,10 @@ bool CanCutExactly(const mpg123_frameinfo& kind) {
 // the decoder's 529) lies before them, where libmpg123 counts output samples steadily.
 constexpr std::int64_t kOffsetFrame = 8;
 
+// Frames between two entries of a FrameIndex: a seek reads at most this many frame headers past
+// its entry, and an index of an hour of audio stays small enough to copy into every handle.
+constexpr off_t kIndexStep = 16;
+
 } // namespace
 
 MpegStream::~MpegStream() {
@@ -219,11 +223,20 @@ StreamSurvey MpegStream::Survey(const std::atomic<bool>& stop) {
     }
     survey.firstFrameOffset = kOffsetFrame * survey.samplesPerFrame - offsetFrameStart;
 
+    // Where libmpg123's frame 0 starts, as it found it while seeking above: the walk also counts a
+    // Xing/Info tag frame before it, which libmpg123 does not.
+    off_t* known = nullptr;
+    off_t knownStep = 0;
+    std::size_t knownFill = 0;
+    const bool anchored =
+        mpg123_index(m_handle, &known, &knownStep, &knownFill) == MPG123_OK && knownFill > 0;
+    const FrameSampling sampling{anchored ? static_cast<std::uint64_t>(known[0]) : UINT64_MAX, kIndexStep};
+
     // The whole file must be one unbroken stream of that kind.
     if (m_module->seek(m_input, 0, SEEK_SET) != 0) {
         return survey;
     }
-    const FrameWalk walk = WalkFrames(*m_module, m_input, stop);
+    const FrameWalk walk = WalkFrames(*m_module, m_input, sampling, stop);
     if (!walk.unbroken || walk.layer != kind.layer || walk.sampleRate != kind.rate ||
         walk.mono != (kind.mode == MPG123_M_MONO) || walk.frames < 4 * kOffsetFrame) {
         return survey;
@@ -232,11 +245,20 @@ StreamSurvey MpegStream::Survey(const std::atomic<bool>& stop) {
     // An estimate (the walk counts a tag frame too, and no encoder padding): the last segment
     // runs to the stream's end whatever this says.
     survey.totalSamples = walk.frames * survey.samplesPerFrame - survey.firstFrameOffset;
+    if (!walk.sampledOffsets.empty()) {
+        survey.index = std::make_shared<FrameIndex>(FrameIndex{
+            std::vector<off_t>(walk.sampledOffsets.begin(), walk.sampledOffsets.end()), kIndexStep});
+    }
     survey.cuttable = true;
     return survey;
 }
 
-int MpegStream::SeekToSample(std::int64_t sample) {
+int MpegStream::SeekToSample(std::int64_t sample, const FrameIndex* index) {
+    // libmpg123 copies the entries; it only takes them through a pointer to mutable data.
+    if (index != nullptr && mpg123_set_index(m_handle, const_cast<off_t*>(index->offsets.data()), index->step,
+                                             index->offsets.size()) != MPG123_OK) {
+        return ErrorCode(mpg123_errcode(m_handle));
+    }
     if (mpg123_seek(m_handle, static_cast<off_t>(sample), SEEK_SET) < 0) {
         return ErrorCode(mpg123_errcode(m_handle));
     }

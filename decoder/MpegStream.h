@@ -6,7 +6,16 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mpg123.h>
+#include <vector>
+
+// Where frames start in the input, as libmpg123 numbers them: entry i is frame i * step. Handed to
+// a fresh handle, it lets a seek go straight to its frame instead of reading every frame before.
+struct FrameIndex {
+    std::vector<off_t> offsets;
+    off_t step = 1;
+};
 
 // What a walk over every frame of a stream found out about cutting it into segments that decode,
 // each by its own handle after a seek, exactly as the whole stream does in one go.
@@ -17,6 +26,7 @@ struct StreamSurvey {
     long samplesPerFrame = 0;
     // The output sample at which frame F begins is F * samplesPerFrame - firstFrameOffset.
     std::int64_t firstFrameOffset = 0;
+    std::shared_ptr<const FrameIndex> index; // null when the walk and libmpg123 disagree
 
     std::int64_t FrameStart(std::int64_t frame) const { return frame * samplesPerFrame - firstFrameOffset; }
 };
@@ -62,8 +72,9 @@ public:
     // be cut: see the rule in the source. Gives up (not cuttable) once `stop` is set. The stream
     // is spent afterwards.
     StreamSurvey Survey(const std::atomic<bool>& stop);
-    // Positions the stream so that the next Decode starts at output sample `sample`.
-    int SeekToSample(std::int64_t sample);
+    // Positions the stream so that the next Decode starts at output sample `sample`, finding the
+    // frame through `index` (from a survey of the same input) when there is one.
+    int SeekToSample(std::int64_t sample, const FrameIndex* index);
 
     PcmFormat Format() const { return m_format; }
     // Bytes of the input that the decoder has consumed.

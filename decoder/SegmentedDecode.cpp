@@ -178,10 +178,11 @@ int SegmentedDecode::Step(const unsigned char* pcm, std::size_t bytes, int decod
     }
     if (const auto next = TakeWorkLocked()) {
         const std::int64_t begin = m_segments[*next].begin;
+        const FrameIndex* index = SeekIndexLocked();
         guard.unlock();
         m_workerInput = std::make_unique<OwnInput>(*m_setup.inputModule);
         int rc = m_workerInput->Open(m_setup.inputName, m_setup.format);
-        if (rc != XA_SUCCESS || (rc = m_workerInput->Stream().SeekToSample(begin)) != XA_SUCCESS) {
+        if (rc != XA_SUCCESS || (rc = m_workerInput->Stream().SeekToSample(begin, index)) != XA_SUCCESS) {
             Fail(rc);
             return rc;
         }
@@ -393,6 +394,11 @@ void SegmentedDecode::BorrowHelpers() {
     }
 }
 
+const FrameIndex* SegmentedDecode::SeekIndexLocked() const {
+    // The survey is set once and outlives every segment, so the index stays valid unlocked.
+    return m_survey && m_survey->index ? m_survey->index.get() : nullptr;
+}
+
 bool SegmentedDecode::SurveyOnce() {
     std::unique_lock guard(m_lock);
     if (m_surveyStarted) {
@@ -481,15 +487,17 @@ void SegmentedDecode::YieldRest(std::size_t segment) {
 
 int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffer, bool& yielded) {
     std::int64_t begin = 0;
+    const FrameIndex* index = nullptr;
     {
         std::lock_guard guard(m_lock);
         begin = m_segments[segment].cursor;
+        index = SeekIndexLocked();
     }
     OwnInput input(*m_setup.inputModule);
     MpegStream& stream = input.Stream();
     int rc = input.Open(m_setup.inputName, m_setup.format);
     if (rc == XA_SUCCESS) {
-        rc = stream.SeekToSample(begin);
+        rc = stream.SeekToSample(begin, index);
     }
     bool done = false;
     while (rc == XA_SUCCESS && !done && !m_stop.load()) {

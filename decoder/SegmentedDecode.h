@@ -91,6 +91,8 @@ private:
     void BorrowHelpers();
     // Surveys the stream, or waits for the helper that does; whether the stream can be cut.
     bool SurveyOnce();
+    // The survey's frame index for seeks, or null.
+    const FrameIndex* SeekIndexLocked() const;
     // Decodes a segment with a stream of its own, from its cursor to its end, or to a little
     // past where the helper yields; `yielded` tells which.
     int DecodeSegment(std::size_t segment, unsigned char* buffer, bool& yielded);
