@@ -129,10 +129,11 @@ BatchOutcome ConvertBatch(const std::vector<Mp3Source>& sources, const Destinati
             // Asked again at every round: a request made before a worker has started is lost.
             JobEngine::StopAllForExit(rows);
         }
+        const unsigned long releasesSeen = budget->Releases();
         engine.Tick(rows);
         reporter.ShowRunning(rows.Running());
         if (rows.Count() > 0) {
-            budget->WaitForRelease(kPollInterval);
+            budget->WaitForRelease(releasesSeen, kPollInterval);
         }
     }
     for (ConversionJob* job : skippedJobs) {

@@ -125,21 +125,24 @@ void Convert(ConversionJob& job) {
 }
 
 void EndJob(ConversionJob& job) {
-    std::lock_guard guard(job.m_lifeLock);
-    if (job.m_pDecoder != nullptr) {
-        decoder_delete(job.m_pDecoder);
+    std::shared_ptr<CoreBudget> budget;
+    {
+        std::lock_guard guard(job.m_lifeLock);
+        if (job.m_pDecoder != nullptr) {
+            decoder_delete(job.m_pDecoder);
+        }
+        job.m_pDecoder = nullptr;
+        budget = std::move(job.m_coreBudget);
+        // Done before no-thread: whoever sees no thread also sees the job done, and never starts
+        // a second worker for it. From here on the record belongs to the queue.
+        job.m_bDone = 1;
+        job.m_hThread = 0;
     }
-    job.m_pDecoder = nullptr;
-    // The slot goes back before the job counts as done, so the tick that removes the job can
-    // start the next one at once.
-    if (job.m_coreBudget != nullptr) {
-        job.m_coreBudget->ReleaseJobSlot();
-        job.m_coreBudget.reset();
+    // The slot goes back last, so whoever wakes on its return finds this job ended and can
+    // start the next one in its place.
+    if (budget != nullptr) {
+        budget->ReleaseJobSlot();
     }
-    // Done before no-thread: whoever sees no thread also sees the job done, and never starts a
-    // second worker for it. From here on the record belongs to the queue.
-    job.m_bDone = 1;
-    job.m_hThread = 0;
 }
 
 } // namespace

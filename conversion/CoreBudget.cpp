@@ -76,9 +76,13 @@ void CoreBudget::SetReleaseListener(std::function<void()> listener) {
     m_releaseListener = std::move(listener);
 }
 
-void CoreBudget::WaitForRelease(std::chrono::milliseconds timeout) {
+unsigned long CoreBudget::Releases() const {
+    std::lock_guard guard(m_lock);
+    return m_releases;
+}
+
+void CoreBudget::WaitForRelease(unsigned long seen, std::chrono::milliseconds timeout) {
     std::unique_lock guard(m_lock);
-    const unsigned long seen = m_releases;
     m_released.wait_for(guard, timeout, [&] { return m_releases != seen; });
 }
 

@@ -49,8 +49,12 @@ public:
     // back (null: no one). It must return at once and must not call the budget.
     void SetReleaseListener(std::function<void()> listener);
 
-    // Waits until a slot or a core is given back, or `timeout` passes.
-    void WaitForRelease(std::chrono::milliseconds timeout);
+    // How many times a slot or a core was given back so far; read it before looking at the
+    // jobs, then wait with it, so a give-back in between is not slept through.
+    unsigned long Releases() const;
+    // Waits until a slot or a core has been given back since Releases() returned `seen`, or
+    // `timeout` passes.
+    void WaitForRelease(unsigned long seen, std::chrono::milliseconds timeout);
 
     unsigned Cores() const { return m_cores; }
     unsigned JobSlots() const { return m_jobSlots; }

@@ -77,11 +77,7 @@ public:
                 pollfd room{writer, POLLOUT, 0};
                 ::poll(&room, 1, 100);
             }
-            if (m_stopFeeding) {
-                ::close(writer);
-            } else {
-                CloseWhenRead(writer);
-            }
+            CloseWhenRead(writer, &m_stopFeeding);
         });
     }
     // Ends the input: the reader sees the end of the file once it has read what was fed.
@@ -93,13 +89,14 @@ public:
     }
 
 private:
-    // Closes the writing end once the reader has taken everything (at most 30 s later): closing
-    // the last end of a FIFO throws away what it holds, and the reader may not have opened it yet.
-    static void CloseWhenRead(int writer) {
+    // Closes the writing end once the reader has taken everything (at most 30 s later, or as soon
+    // as `abandoned` is set: a reader that has exited never will): closing the last end of a FIFO
+    // throws away what it holds, and the reader may not have opened it yet.
+    static void CloseWhenRead(int writer, const std::atomic<bool>* abandoned = nullptr) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int waiting = 0;
         while (::ioctl(writer, FIONREAD, &waiting) == 0 && waiting > 0 &&
-               std::chrono::steady_clock::now() < deadline) {
+               std::chrono::steady_clock::now() < deadline && (abandoned == nullptr || !*abandoned)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ::close(writer);
