@@ -14,8 +14,7 @@ files=20
 . bench/timing.sh
 require_tools sox lame mpg123 xargs "$convert"
 
-# In memory where possible (1.3 GB at most), so that disk write-back does not swamp the timings.
-work=$(mktemp -d -p "${BENCH_DIR:-$([ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}")
+work=$(make_work_dir) # up to 1.3 GB
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/in" "$work/out"
 sox -n -r 44100 -c 2 -b 16 -t wav - synth 180 sine 200-4000 sine 3000-300 gain -6 2>/dev/null |

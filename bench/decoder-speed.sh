@@ -11,7 +11,7 @@ runs=${2:-15}
 . bench/timing.sh
 require_tools sox lame mpg123 "$convert"
 
-work=$(mktemp -d)
+work=$(make_work_dir)
 trap 'rm -rf "$work"' EXIT
 sox -n -r 44100 -c 2 -b 16 "$work/source.wav" synth 240 sine 200-4000 sine 3000-300 gain -6
 lame --quiet -b 128 "$work/source.wav" "$work/in.mp3"
@@ -24,8 +24,16 @@ seconds() {
     local end=$EPOCHREALTIME
     awk -v start="$start" -v end="$end" 'BEGIN { print end - start }'
 }
-run_mpg123() { seconds mpg123 -q -w "$work/mpg123.wav" "$work/in.mp3"; }
-run_ours() { seconds "$convert" -q -o "$work/out" "$work/in.mp3"; }
+# Each run writes a new file, as a user's conversion does; replacing the last run's output would
+# time the file system's eviction of it too.
+run_mpg123() {
+    seconds mpg123 -q -w "$work/mpg123.wav" "$work/in.mp3"
+    rm -f "$work/mpg123.wav"
+}
+run_ours() {
+    seconds "$convert" -q -o "$work/out" "$work/in.mp3"
+    rm -f "$work/out/in.wav"
+}
 
 run_mpg123 >/dev/null # warm the caches
 run_ours >/dev/null

@@ -13,8 +13,7 @@ gnu_time=/usr/bin/time
 . bench/timing.sh
 require_tools sox lame mpg123 "$gnu_time" "$convert"
 
-# In memory where possible (the WAV file is 635 MB), so that disk write-back does not swamp the timings.
-work=$(mktemp -d -p "${BENCH_DIR:-$([ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}")
+work=$(make_work_dir) # the WAV file is 635 MB
 trap 'rm -rf "$work"' EXIT
 # Twenty three-minute pieces without a LAME tag, so that joined they are one plain 60-minute stream.
 sox -n -r 44100 -c 2 -b 16 -t wav - synth 180 sine 200-4000 sine 3000-300 gain -6 2>/dev/null |

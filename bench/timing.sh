@@ -1,5 +1,11 @@
 # Shared by the benchmark scripts (sourced, bash).
 
+# A new work folder, in memory where possible ($BENCH_DIR overrides), so that the disk's write-back
+# of earlier runs does not swamp the timings.
+make_work_dir() {
+    mktemp -d -p "${BENCH_DIR:-$([ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}"
+}
+
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
