@@ -117,7 +117,7 @@ BOOL CConverterDlg::Create() {
     m_listJobs->AddColumn(0, QString::fromUtf8(LoadStringResource(IDS_COLUMN_SOURCE)), LVCFMT_LEFT);
     m_listJobs->AddColumn(1, QString::fromUtf8(LoadStringResource(IDS_COLUMN_STATUS)), LVCFMT_LEFT);
 
-    m_messageBoxes = std::make_unique<GuiMessageBoxService>(AppTitle());
+    m_messageBoxes = std::make_unique<GuiMessageBoxService>(AppTitle(), [this] { return DialogParent(); });
     SetMessageBoxService(m_messageBoxes.get());
     m_notifier = std::make_unique<DesktopNotifier>();
     return TRUE;

@@ -12,7 +12,8 @@ constexpr int kCascadeStep = 28;
 
 } // namespace
 
-GuiMessageBoxService::GuiMessageBoxService(QString caption) : m_caption(std::move(caption)) {}
+GuiMessageBoxService::GuiMessageBoxService(QString caption, std::function<QWidget*()> parent)
+    : m_caption(std::move(caption)), m_parent(std::move(parent)) {}
 
 GuiMessageBoxService::~GuiMessageBoxService() {
     Close();
@@ -76,7 +77,7 @@ void GuiMessageBoxService::ShowWithoutWaiting(const std::string& text, const std
 }
 
 QMessageBox* GuiMessageBoxService::MakeBox(const Request& request) const {
-    auto* box = new QMessageBox(QMessageBox::Warning, m_caption, request.text, QMessageBox::Ok);
+    auto* box = new QMessageBox(QMessageBox::Warning, m_caption, request.text, QMessageBox::Ok, m_parent());
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(request.subject);
     // A file name is never markup, whatever characters it holds.

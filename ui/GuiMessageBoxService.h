@@ -8,15 +8,19 @@
 #include <QObject>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class QMessageBox;
+class QWidget;
 
 class GuiMessageBoxService : public QObject, public MessageBoxService {
 public:
-    explicit GuiMessageBoxService(QString caption);
+    // `parent` names, when a box opens, the window it belongs to (or none), so that tiling
+    // compositors float it above that window.
+    GuiMessageBoxService(QString caption, std::function<QWidget*()> parent);
     ~GuiMessageBoxService() override;
 
     // Dismisses every box that is up or asked for, answers every later request at once, and
@@ -42,6 +46,7 @@ private:
     void Answer(const std::shared_ptr<Request>& request, int result);
 
     const QString m_caption;
+    const std::function<QWidget*()> m_parent;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<std::shared_ptr<Request>> m_requests;

@@ -163,8 +163,16 @@ TEST_F(GivenFoldersTest, AFolderWithoutMp3FilesSaysSoWithoutWaiting) {
     }
     EXPECT_EQ(folders, (std::set<std::string>{m_files / "Empty", m_files / "Other"}));
     for (QMessageBox* box : boxes) {
+        EXPECT_EQ(box->parentWidget(), nullptr) << "the window is hidden: nothing to belong to";
         box->close();
     }
+
+    // Over the shown window, a box belongs to it.
+    m_window->show();
+    m_window->AddGivenPath(m_files / "Empty");
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes().front()->parentWidget(), m_window.get());
+    MessageBoxes().front()->close();
 }
 
 TEST_F(GivenFoldersTest, DroppedFoldersAndFilesBecomeJobsInTheirOrder) {
