@@ -74,53 +74,52 @@ bool ConnectionIsOpen(int connection) {
     return poll(&watched, 1, 0) == 0;
 }
 
+// The socket file of a window with a given caption, and the address that reaches it.
+struct WindowSocketFile {
+    explicit WindowSocketFile(const std::string& caption) : path(SocketPath(caption)), address(path) {}
+
+    // A new stream socket to connect or bind to this file; -1 when the file has no address.
+    int NewSocket() const {
+        return path.empty() || !address.IsValid() ? -1 : socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    }
+
+    const std::string path;
+    const SocketFileAddress address;
+};
+
 // Connects to the window socket of `caption`; removes the socket when nobody listens on it.
 int ConnectToWindow(const std::string& caption) {
-    std::string path = SocketPath(caption);
-    if (path.empty()) {
-        return -1;
-    }
-    SocketFileAddress address(path);
-    if (!address.IsValid()) {
-        return -1;
-    }
-    int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const WindowSocketFile file(caption);
+    int connection = file.NewSocket();
     if (connection < 0) {
         return -1;
     }
     struct stat before {};
-    bool existed = lstat(path.c_str(), &before) == 0;
-    if (connect(connection, address.Get(), address.Size()) == 0) {
+    bool existed = lstat(file.path.c_str(), &before) == 0;
+    if (connect(connection, file.address.Get(), file.address.Size()) == 0) {
         return connection;
     }
     int error = errno;
     close(connection);
     struct stat now {};
     // Only the socket that refused us goes: a copy may have replaced it in the meantime.
-    if (error == ECONNREFUSED && existed && lstat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino &&
-        now.st_dev == before.st_dev) {
-        unlink(path.c_str());
+    if (error == ECONNREFUSED && existed && lstat(file.path.c_str(), &now) == 0 &&
+        now.st_ino == before.st_ino && now.st_dev == before.st_dev) {
+        unlink(file.path.c_str());
     }
     return -1;
 }
 
 int ListenOn(const std::string& caption) {
-    std::string path = SocketPath(caption);
-    if (path.empty()) {
-        return -1;
-    }
-    SocketFileAddress address(path);
-    if (!address.IsValid()) {
-        return -1;
-    }
-    int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const WindowSocketFile file(caption);
+    int listening = file.NewSocket();
     if (listening < 0) {
         return -1;
     }
     // The caller found no window listening here, so whatever the path holds is stale.
-    unlink(path.c_str());
-    if (bind(listening, address.Get(), address.Size()) != 0 ||
-        fchmodat(AT_FDCWD, address.Path(), 0600, AT_SYMLINK_NOFOLLOW) != 0 ||
+    unlink(file.path.c_str());
+    if (bind(listening, file.address.Get(), file.address.Size()) != 0 ||
+        fchmodat(AT_FDCWD, file.address.Path(), 0600, AT_SYMLINK_NOFOLLOW) != 0 ||
         listen(listening, SOMAXCONN) != 0) {
         close(listening);
         return -1;
