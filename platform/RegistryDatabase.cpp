@@ -309,30 +309,14 @@ LONG RegistryDatabase::DeleteValue(const std::string& path, const std::string& n
 }
 
 LONG RegistryDatabase::DeleteKey(const std::string& path) {
-    if (path.empty()) {
-        return ERROR_ACCESS_DENIED;
-    }
-    return InWriteTransaction([&] {
-        std::int64_t key = 0;
-        if (const LONG found = FindKey(path, key); found != ERROR_SUCCESS) {
-            return found;
-        }
-        Statement children(*this, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
-        const int rc = children.Bind(1, key).Step();
-        if (rc == SQLITE_ROW) {
-            return ERROR_ACCESS_DENIED;
-        }
-        if (rc != SQLITE_DONE) {
-            return ToWin32(rc, ERROR_WRITE_FAULT);
-        }
-        Statement values(*this, "DELETE FROM vals WHERE key = ?1");
-        Statement self(*this, "DELETE FROM keys WHERE id = ?1");
-        const int valuesRc = values.Bind(1, key).Step();
-        return ToWin32(valuesRc != SQLITE_DONE ? valuesRc : self.Bind(1, key).Step(), ERROR_WRITE_FAULT);
-    });
+    return RemoveKey(path, Reach::KeyOnly);
 }
 
 LONG RegistryDatabase::DeleteTree(const std::string& path) {
+    return RemoveKey(path, Reach::WholeTree);
+}
+
+LONG RegistryDatabase::RemoveKey(const std::string& path, Reach reach) {
     if (path.empty()) {
         return ERROR_ACCESS_DENIED;
     }
@@ -341,12 +325,26 @@ LONG RegistryDatabase::DeleteTree(const std::string& path) {
         if (const LONG found = FindKey(path, key); found != ERROR_SUCCESS) {
             return found;
         }
-        Statement values(*this, "WITH RECURSIVE tree (id) AS (SELECT ?1 UNION ALL "
-                                "SELECT k.id FROM keys k JOIN tree t ON k.parent = t.id) "
-                                "DELETE FROM vals WHERE key IN tree");
-        Statement keys(*this, "WITH RECURSIVE tree (id) AS (SELECT ?1 UNION ALL "
-                              "SELECT k.id FROM keys k JOIN tree t ON k.parent = t.id) "
-                              "DELETE FROM keys WHERE id IN tree");
+        if (reach == Reach::KeyOnly) {
+            Statement children(*this, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+            const int rc = children.Bind(1, key).Step();
+            if (rc == SQLITE_ROW) {
+                return ERROR_ACCESS_DENIED;
+            }
+            if (rc != SQLITE_DONE) {
+                return ToWin32(rc, ERROR_WRITE_FAULT);
+            }
+        }
+        Statement values(*this, reach == Reach::KeyOnly
+                                    ? "DELETE FROM vals WHERE key = ?1"
+                                    : "WITH RECURSIVE tree (id) AS (SELECT ?1 UNION ALL "
+                                      "SELECT k.id FROM keys k JOIN tree t ON k.parent = t.id) "
+                                      "DELETE FROM vals WHERE key IN tree");
+        Statement keys(*this, reach == Reach::KeyOnly
+                                  ? "DELETE FROM keys WHERE id = ?1"
+                                  : "WITH RECURSIVE tree (id) AS (SELECT ?1 UNION ALL "
+                                    "SELECT k.id FROM keys k JOIN tree t ON k.parent = t.id) "
+                                    "DELETE FROM keys WHERE id IN tree");
         const int valuesRc = values.Bind(1, key).Step();
         return ToWin32(valuesRc != SQLITE_DONE ? valuesRc : keys.Bind(1, key).Step(), ERROR_WRITE_FAULT);
     });

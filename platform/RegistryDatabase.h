@@ -63,6 +63,10 @@ private:
     LONG Execute(const char* sql);
     LONG FindKey(const std::string& path, std::int64_t& id);
     LONG InsertKeyChain(const std::string& path, bool& created);
+    // Deletes the key with its values and, for WholeTree, everything below it; KeyOnly refuses a
+    // key that has sub-keys.
+    enum class Reach { KeyOnly, WholeTree };
+    LONG RemoveKey(const std::string& path, Reach reach);
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; any failure rolls the whole write back.
     template <typename Body>
     LONG InWriteTransaction(Body&& body);
