@@ -132,13 +132,27 @@ LONG ResolveSubKey(HKEY hKey, LPCSTR subKey, KeyRef& parent, std::string& below)
     return NormalizeSubKey(subKey, below);
 }
 
-// The key that `hKey` stands for, when it may be queried into the given buffer and size.
-LONG ResolveForQuery(HKEY hKey, const void* data, const void* size, KeyRef& key) {
+// Like ResolveSubKey, for a call that hands back a new handle in `*result`, which it clears first.
+LONG ResolveForNewHandle(HKEY hKey, LPCSTR subKey, PHKEY result, KeyRef& parent, std::string& below) {
+    if (result == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    *result = nullptr;
+    return ResolveSubKey(hKey, subKey, parent, below);
+}
+
+// The key that `hKey` stands for, when it was opened with the access `right`.
+LONG ResolveWithRight(HKEY hKey, REGSAM right, KeyRef& key) {
     if (!Resolve(hKey, key)) {
         return ERROR_INVALID_HANDLE;
     }
-    if ((key.access & KEY_QUERY_VALUE) == 0) {
-        return ERROR_ACCESS_DENIED;
+    return (key.access & right) != 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// The key that `hKey` stands for, when it may be queried into the given buffer and size.
+LONG ResolveForQuery(HKEY hKey, const void* data, const void* size, KeyRef& key) {
+    if (const LONG usable = ResolveWithRight(hKey, KEY_QUERY_VALUE, key); usable != ERROR_SUCCESS) {
+        return usable;
     }
     return data != nullptr && size == nullptr ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
 }
@@ -150,13 +164,10 @@ const HKEY HKEY_CURRENT_USER = &g_currentUser;
 const HKEY HKEY_LOCAL_MACHINE = &g_localMachine;
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-    if (phkResult == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    *phkResult = nullptr;
     KeyRef parent;
     std::string below;
-    if (const LONG resolved = ResolveSubKey(hKey, lpSubKey, parent, below); resolved != ERROR_SUCCESS) {
+    if (const LONG resolved = ResolveForNewHandle(hKey, lpSubKey, phkResult, parent, below);
+        resolved != ERROR_SUCCESS) {
         return resolved;
     }
     const std::string path = parent.StorePath(below);
@@ -178,13 +189,10 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
 
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
                      const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
-    if (phkResult == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    *phkResult = nullptr;
     KeyRef parent;
     std::string below;
-    if (const LONG resolved = ResolveSubKey(hKey, lpSubKey, parent, below); resolved != ERROR_SUCCESS) {
+    if (const LONG resolved = ResolveForNewHandle(hKey, lpSubKey, phkResult, parent, below);
+        resolved != ERROR_SUCCESS) {
         return resolved;
     }
     const std::string path = parent.StorePath(below);
@@ -266,11 +274,8 @@ LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     KeyRef key;
-    if (!Resolve(hKey, key)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if ((key.access & KEY_SET_VALUE) == 0) {
-        return ERROR_ACCESS_DENIED;
+    if (const LONG usable = ResolveWithRight(hKey, KEY_SET_VALUE, key); usable != ERROR_SUCCESS) {
+        return usable;
     }
     if (lpData == nullptr && cbData != 0) {
         return ERROR_INVALID_PARAMETER;
@@ -287,11 +292,8 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
     KeyRef key;
-    if (!Resolve(hKey, key)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if ((key.access & KEY_SET_VALUE) == 0) {
-        return ERROR_ACCESS_DENIED;
+    if (const LONG usable = ResolveWithRight(hKey, KEY_SET_VALUE, key); usable != ERROR_SUCCESS) {
+        return usable;
     }
     const std::string path = key.StorePath();
     const std::string name = lpValueName != nullptr ? lpValueName : "";
@@ -333,11 +335,8 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
 
 LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
     KeyRef key;
-    if (!Resolve(hKey, key)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if ((key.access & KEY_ENUMERATE_SUB_KEYS) == 0) {
-        return ERROR_ACCESS_DENIED;
+    if (const LONG usable = ResolveWithRight(hKey, KEY_ENUMERATE_SUB_KEYS, key); usable != ERROR_SUCCESS) {
+        return usable;
     }
     if (lpName == nullptr) {
         return ERROR_INVALID_PARAMETER;
@@ -357,11 +356,8 @@ LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     KeyRef key;
-    if (!Resolve(hKey, key)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if ((key.access & KEY_QUERY_VALUE) == 0) {
-        return ERROR_ACCESS_DENIED;
+    if (const LONG usable = ResolveWithRight(hKey, KEY_QUERY_VALUE, key); usable != ERROR_SUCCESS) {
+        return usable;
     }
     if (lpValueName == nullptr || lpcchValueName == nullptr || (lpData != nullptr && lpcbData == nullptr)) {
         return ERROR_INVALID_PARAMETER;
