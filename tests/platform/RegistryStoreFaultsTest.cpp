@@ -2,6 +2,8 @@
 // full disk still give the stored values, and refuse changes saying why; a store made on a nearly
 // full disk is either complete or not there at all.
 #include "platform/Registry.h"
+#include "tests/support/InChild.h"
+#include "tests/support/RegistryText.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/TmpfsMount.h"
 
@@ -14,7 +16,6 @@
 #include <sqlite3.h>
 #include <string>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -24,44 +25,13 @@ namespace fs = std::filesystem;
 constexpr char kSettingsKey[] = "Software\\Larkspur\\Larkspur";
 constexpr uid_t kNobody = 65534;
 
-LONG SetText(const char* name, const std::string& text) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                                  nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                static_cast<DWORD>(text.size() + 1));
-        RegCloseKey(key);
-    }
-    return result;
+// The program's own settings key, where these tests keep their values.
+LONG SetSetting(const char* name, const std::string& text) {
+    return SetText(HKEY_CURRENT_USER, kSettingsKey, name, text);
 }
 
-LONG QueryText(const char* name, std::string& text) {
-    HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key);
-    if (result == ERROR_SUCCESS) {
-        char buffer[256] = {};
-        DWORD size = sizeof buffer - 1;
-        result = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
-        text = buffer;
-        RegCloseKey(key);
-    }
-    return result;
-}
-
-// Runs `body` in a child process, as `uid` when given, and returns its exit status.
-template <typename Body>
-int InChild(Body body, std::optional<uid_t> uid = std::nullopt) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (uid && (setgid(*uid) != 0 || setuid(*uid) != 0)) {
-            _exit(100);
-        }
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+LONG QuerySetting(const char* name, std::string& text) {
+    return QueryText(HKEY_CURRENT_USER, kSettingsKey, name, text);
 }
 
 // Leaves the store as the last program using it leaves it when it ends: closing the last
@@ -163,7 +133,8 @@ protected:
 };
 
 TEST_P(UnwritableStore, IsStillReadAndRefusesChangesSayingWhy) {
-    ASSERT_EQ(InChild([] { return SetText("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 1; }, m_user), 0);
+    ASSERT_EQ(InChild([] { return SetSetting("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 1; }, m_user),
+              0);
     CloseAsTheLastUser(m_environment.UserRegistry());
     // A store in write-ahead-log mode that nobody has open has no log files beside it.
     ASSERT_EQ(Names(m_folder), std::set<std::string>{"registry.sqlite3"});
@@ -173,17 +144,18 @@ TEST_P(UnwritableStore, IsStillReadAndRefusesChangesSayingWhy) {
     const int status = InChild(
         [&reason] {
             std::string text;
-            if (QueryText("sWavLoc", text) != ERROR_SUCCESS || text != "/music/wav") {
+            if (QuerySetting("sWavLoc", text) != ERROR_SUCCESS || text != "/music/wav") {
                 return 1;
             }
-            if (SetText("sWavLoc", "/elsewhere") == ERROR_SUCCESS || SetText("New", "x") == ERROR_SUCCESS) {
+            if (SetSetting("sWavLoc", "/elsewhere") == ERROR_SUCCESS ||
+                SetSetting("New", "x") == ERROR_SUCCESS) {
                 return 2;
             }
             const std::string refusal = RegistryWriteRefusal(HKEY_CURRENT_USER);
             if (refusal.find("registry.sqlite3: ") == std::string::npos || !refusal.ends_with(reason)) {
                 return 3;
             }
-            return QueryText("sWavLoc", text) == ERROR_SUCCESS && text == "/music/wav" ? 0 : 4;
+            return QuerySetting("sWavLoc", text) == ERROR_SUCCESS && text == "/music/wav" ? 0 : 4;
         },
         m_user);
     MakeWritable();
@@ -193,8 +165,8 @@ TEST_P(UnwritableStore, IsStillReadAndRefusesChangesSayingWhy) {
     EXPECT_EQ(InChild(
                   [] {
                       std::string text;
-                      return SetText("New", "x") == ERROR_SUCCESS &&
-                                     QueryText("sWavLoc", text) == ERROR_SUCCESS && text == "/music/wav" &&
+                      return SetSetting("New", "x") == ERROR_SUCCESS &&
+                                     QuerySetting("sWavLoc", text) == ERROR_SUCCESS && text == "/music/wav" &&
                                      RegistryWriteRefusal(HKEY_CURRENT_USER).empty()
                                  ? 0
                                  : 1;
@@ -232,7 +204,7 @@ TEST(RegistryStoreCreation, OnANearlyFullDiskGivesACompleteStoreOrNothing) {
         fs::remove_all(folder);
         FillLeaving(config, spare);
         const bool saved =
-            InChild([] { return SetText("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 1; }) == 0;
+            InChild([] { return SetSetting("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 1; }) == 0;
         fs::remove(config / "filler");
         if (!fs::exists(folder / "registry.sqlite3")) {
             EXPECT_FALSE(saved);
@@ -243,12 +215,12 @@ TEST(RegistryStoreCreation, OnANearlyFullDiskGivesACompleteStoreOrNothing) {
         // The store there is whole: it reads, and it takes the change that may have failed.
         EXPECT_EQ(InChild([saved] {
                       std::string text;
-                      const LONG read = QueryText("sWavLoc", text);
+                      const LONG read = QuerySetting("sWavLoc", text);
                       if (saved ? read != ERROR_SUCCESS || text != "/music/wav"
                                 : read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND) {
                           return 1;
                       }
-                      return SetText("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 2;
+                      return SetSetting("sWavLoc", "/music/wav") == ERROR_SUCCESS ? 0 : 2;
                   }),
                   0);
         for (const std::string& name : Names(folder)) {

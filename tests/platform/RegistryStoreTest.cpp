@@ -3,6 +3,8 @@
 #include "platform/Registry.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/InChild.h"
+#include "tests/support/RegistryText.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <chrono>
@@ -21,30 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-LONG SetText(HKEY root, const char* path, const char* name, const std::string& text) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                static_cast<DWORD>(text.size() + 1));
-        RegCloseKey(key);
-    }
-    return result;
-}
-
-LONG QueryText(HKEY root, const char* path, const char* name, std::string& text) {
-    HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(root, path, 0, KEY_READ, &key);
-    if (result == ERROR_SUCCESS) {
-        char buffer[256] = {};
-        DWORD size = sizeof buffer - 1;
-        result = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
-        text = buffer;
-        RegCloseKey(key);
-    }
-    return result;
-}
-
 DWORD CountValues(HKEY root, const char* path) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
@@ -59,18 +37,6 @@ DWORD CountValues(HKEY root, const char* path) {
     }
     RegCloseKey(key);
     return count;
-}
-
-// Runs `body` in a child process and returns its exit status.
-template <typename Body>
-int InChild(Body body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::vector<fs::path> SetAsideFiles(const fs::path& folder) {
