@@ -14,6 +14,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/LongMp3.h"
 #include "tests/support/RecordingMessageBoxService.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavFile.h"
 
@@ -28,7 +29,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -195,19 +195,14 @@ TEST_F(ConversionWorkerFailureTest, OpenFailuresAreReportedWhileTheJobsStayRunni
 // reported, and what was written keeps a valid header.
 TEST_F(ConversionWorkerTest, FailedStepIsReportedAndThePartialFileStaysValid) {
     constexpr rlim_t kLimit = 64 * 1024;
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = kLimit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-
     ConversionJob job;
-    job.m_strSource = kFixtures + "/cbr-stereo.mp3";
-    job.m_strDest = m_temp / "cut.wav";
-    RunToEnd(job);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const ScopedFileSizeLimit limit(kLimit);
+        ASSERT_TRUE(limit.IsSet());
+        job.m_strSource = kFixtures + "/cbr-stereo.mp3";
+        job.m_strDest = m_temp / "cut.wav";
+        RunToEnd(job);
+    }
 
     const auto messages = m_boxes.Messages();
     ASSERT_EQ(messages.size(), 1u);

@@ -1,15 +1,14 @@
 // Decoding one input in segments on several threads: the same PCM as a decode in one piece,
 // a valid gapless prefix after a stop, rising progress, and no more cores than lent.
 #include "tests/decoder/DecoderTestSupport.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
-#include <sys/resource.h>
 #include <thread>
 #include <tuple>
 
@@ -306,22 +305,18 @@ TEST_F(LongFile, HelperGivesAClaimedCoreBack) {
 // file before it, as a decode in one piece does, and reports the failure.
 TEST_F(LongFile, FailedWriteKeepsWhatWasWritten) {
     constexpr rlim_t kLimit = 200 * 1024;
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = kLimit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     TestCores cores(3);
     const XA_HelperCores record = cores.Record();
     const std::string wav = m_folder / "limited.wav";
-    const ConversionResult result =
-        Convert(Source(), wav, std::numeric_limits<int>::max(), [&](XA_DecoderInfo* d) {
+    ConversionResult result;
+    {
+        const ScopedFileSizeLimit limit(kLimit);
+        ASSERT_TRUE(limit.IsSet());
+        result = Convert(Source(), wav, std::numeric_limits<int>::max(), [&](XA_DecoderInfo* d) {
             decoder_set_helper_cores(d, &record);
             decoder_set_segment_count(d, 3);
         });
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    }
 
     EXPECT_EQ(result.lastPlay, XA_ERROR_OUTPUT_WRITE_FAILED);
     const auto partial = Pcm(wav);
