@@ -43,6 +43,9 @@ bool CConverterDlg::OnTrayNotify(LPARAM mouseMessage) {
 }
 
 void CConverterDlg::OnTrayMenu() {
+    if (m_trayIcon->ShowsMenu(kTrayMenu)) {
+        return;
+    }
     if (isVisible()) {
         activateWindow();
     }

@@ -4,6 +4,7 @@
 #include "res/MenuTemplate.h"
 #include "ui/StatusNotifierItem.h"
 #include "ui/TrayStandIn.h"
+#include "ui/wayland/LayerStandIn.h"
 
 #include <QCoreApplication>
 #include <QDBusServiceWatcher>
@@ -124,7 +125,7 @@ void SystemTrayIcon::FollowTray() {
     }
     if (m_kind != Kind::None && m_kind == available) {
         m_secondsWithoutTray = 0;
-        m_standIn.reset();
+        DropStandIn();
         m_followTimer.start();
     } else {
         MissTray();
@@ -132,10 +133,27 @@ void SystemTrayIcon::FollowTray() {
 }
 
 void SystemTrayIcon::MissTray() {
-    if (++m_secondsWithoutTray >= kSecondsBeforeStandIn && m_standIn == nullptr) {
+    if (++m_secondsWithoutTray < kSecondsBeforeStandIn || m_standIn != nullptr || m_layerStandIn != nullptr) {
+        return;
+    }
+    m_layerStandIn = LayerStandIn::Create(m_picture, m_tip, m_onClick, m_onCommand);
+    if (m_layerStandIn == nullptr) {
         m_standIn = std::make_unique<TrayStandIn>(m_picture, m_tip, m_onClick);
         m_standIn->show();
     }
+}
+
+void SystemTrayIcon::DropStandIn() {
+    m_standIn.reset();
+    m_layerStandIn.reset();
+}
+
+bool SystemTrayIcon::ShowsMenu(std::span<const MenuItem> items) {
+    if (m_layerStandIn == nullptr) {
+        return false;
+    }
+    m_layerStandIn->ShowMenu(items);
+    return true;
 }
 
 void SystemTrayIcon::OnActivation() {
@@ -147,6 +165,6 @@ void SystemTrayIcon::OnActivation() {
 void SystemTrayIcon::Remove() {
     m_wanted = false;
     m_followTimer.stop();
-    m_standIn.reset();
+    DropStandIn();
     Drop();
 }

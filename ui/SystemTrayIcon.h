@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/Win32Types.h"
+#include "res/MenuTemplate.h"
 #include "ui/ActivationGestures.h"
 
 #include <QIcon>
@@ -17,7 +18,9 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <span>
 
+class LayerStandIn;
 class QDBusServiceWatcher;
 class QSystemTrayIcon;
 class StatusNotifierItem;
@@ -42,6 +45,11 @@ public:
     // The kind of the icon actually made.
     Kind TrayKind() const { return m_kind; }
 
+    // True when the icon on screen shows `items` itself, as the Wayland stand-in does (a popup of
+    // the program's own would be an ordinary window there); the chosen id then comes back through
+    // the command handler. False when the caller pops up the menu.
+    bool ShowsMenu(std::span<const MenuItem> items);
+
     // Which tray the desktop offers now, StatusNotifier first.
     static Kind AvailableTray();
 
@@ -53,6 +61,7 @@ private:
     void FollowTray();
     // Another second without a tray; the stand-in comes after a few.
     void MissTray();
+    void DropStandIn();
     void OnActivation();
 
     ClickHandler m_onClick;
@@ -62,7 +71,10 @@ private:
     ActivationGestures m_gestures;
     std::unique_ptr<StatusNotifierItem> m_item;
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    // Where the compositor offers a layer shell the stand-in is a layer surface, elsewhere a
+    // window; at most one of the two is up.
     std::unique_ptr<TrayStandIn> m_standIn;
+    std::unique_ptr<LayerStandIn> m_layerStandIn;
     QTimer m_followTimer;
     std::unique_ptr<QDBusServiceWatcher> m_trayWatch;
     bool m_wanted = false; // between Add and Remove
