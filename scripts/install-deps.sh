@@ -5,6 +5,7 @@ set -eu
 
 packages="
   build-essential cmake ninja-build pkg-config clang-format
+  libwayland-dev wayland-protocols libxkbcommon-dev
   qt6-base-dev libmpg123-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mpg123 sqlite3 locales sox lame time

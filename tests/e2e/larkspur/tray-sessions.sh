@@ -6,6 +6,9 @@
 #                     stand-in that kept the program reachable meanwhile goes
 #   sni-panel-gone    a panel that goes for good brings the stand-in back
 #   wayland-late-bar  the same on sway with waybar: late bar, then the bar gone and back
+#   wayland-standin   sway without a tray: the stand-in at the bottom right is no window, takes no
+#                     focus, stays above the main window, toggles it on a double click, and its
+#                     menu reaches About and Exit
 # Usage: tray-sessions.sh SCENARIO, with LARKSPUR_BINARY and LARKSPUR_SESSION_TOOLS (the folder of
 # x11-session, sni-session, wayland-session and sni-item) in the environment. Exit status 77
 # (skipped) when the desktop packages or the tools are missing.
@@ -66,6 +69,35 @@ close_dialog() {
 X11
 )
 
+# Wayland only: the stand-in is a layer surface, not a window, so it is found on the screen.
+wayland_checks=$(cat <<'WAYLAND'
+standin() { grim -t ppm - 2>/dev/null | "$FIND_STAND_IN" >/dev/null; }
+shown() { swaymsg -t get_tree | grep -q "\"name\": \"$1\""; }
+hidden() { ! shown "$1"; }
+# The name of the focused window; empty when none is.
+focused() {
+    swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("focused") and node.get("pid"):
+        print(node["name"])
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))'
+}
+is_focused() { [ "$(focused)" = "$1" ]; }
+# A fingerprint of the screen area W x H whose bottom-right corner is X,Y.
+area_above_left() { grim -g "$(($1 - $3)),$(($2 - $4)) $3x$4" -t ppm - | md5sum; }
+# Opens the stand-in's menu at X,Y and waits until it is drawn.
+open_menu() {
+    local before
+    before=$(area_above_left "$1" "$2" 100 60)
+    wl-pointer right "$1" "$2"
+    within 5 eval "[ \"\$(area_above_left $1 $2 100 60)\" != \"$before\" ]" || fail "the menu did not open"
+}
+WAYLAND
+)
+
 run_sni() { # [sni-session options] -- SCRIPT
     needs Xvfb openbox xfce4-panel xfconf-query dbus-run-session busctl python3 xdotool
     local options=()
@@ -73,6 +105,23 @@ run_sni() { # [sni-session options] -- SCRIPT
     shift
     LARKSPUR_BINARY=$binary sni-session "${options[@]}" bash -c "$prelude
 $x11_window
+$1"
+}
+
+run_wayland() { # [wayland-session options] -- SCRIPT
+    needs sway waybar wayvnc grim swaymsg busctl python3
+    local finder
+    finder="$(dirname "$(readlink -f "$0")")/find-stand-in.py"
+    if [ "$(id -u)" -eq 0 ] && ! setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups \
+        test -x "$binary" -a -x "$finder"; then
+        skip "user nobody, who runs the Wayland session for root, cannot run $binary or $finder"
+    fi
+    local options=()
+    while [ "$1" != -- ]; do options+=("$1"); shift; done
+    shift
+    cd /
+    LARKSPUR_BINARY=$binary FIND_STAND_IN=$finder wayland-session "${options[@]}" bash -c "$prelude
+$wayland_checks
 $1"
 }
 
@@ -132,14 +181,7 @@ sni-panel-restart --stop
 within 10 standin || fail "no stand-in after the panel went"
 ' ;;
 wayland-late-bar)
-    needs sway waybar wayvnc grim swaymsg busctl python3
-    if [ "$(id -u)" -eq 0 ] && ! setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups \
-        test -x "$binary"; then
-        skip "user nobody, who runs the Wayland session for root, cannot run $binary"
-    fi
-    cd /
-    LARKSPUR_BINARY=$binary wayland-session --bar-delay 5 bash -c "$prelude"'
-standin() { swaymsg -t get_tree | grep -q "\"name\": \"Larkspur!\""; }
+    run_wayland --bar-delay 5 -- '
 start_program
 within 10 standin || fail "no stand-in while there is no tray"
 ms=$(time_to_icon)
@@ -153,6 +195,38 @@ within 10 standin || fail "no stand-in after the bar went"
 wait "$restart"
 within 5 registered || fail "the returning bar did not get the icon"
 within 5 eval "! standin" || fail "the stand-in stayed after the bar returned"
+' ;;
+wayland-standin)
+    run_wayland --no-tray -- '
+start_program
+window="$XDG_RUNTIME_DIR/larkspur/Larkspur%21.window"
+within 10 test -S "$window" || fail "the program never came up"
+# The window is up and focused before the stand-in comes (a few seconds without a tray).
+"$LARKSPUR_BINARY" -startup || fail "-startup did not reach the running copy"
+within 10 is_focused "Larkspur!" || fail "the main window did not get the focus"
+within 10 standin || fail "no stand-in at the bottom right"
+is_focused "Larkspur!" || fail "the stand-in took the focus: \"$(focused)\" has it"
+[ "$(swaymsg -t get_tree | grep -c "\"pid\"")" -eq 1 ] || fail "the stand-in is a window of its own"
+# Over the main window, the stand-in stays on top.
+swaymsg "[title=\"^Larkspur!\$\"] move absolute position 600 500" >/dev/null
+within 10 standin || fail "the main window covers the stand-in"
+read -r x y < <(grim -t ppm - | "$FIND_STAND_IN")
+wl-pointer double "$x" "$y"
+within 10 hidden "Larkspur!" || fail "a double click did not hide the window"
+wl-pointer double "$x" "$y"
+within 10 is_focused "Larkspur!" || fail "a double click did not show the window"
+wl-pointer move 10 10 # off the stand-in, so the screenshot shows it whole
+within 10 standin || fail "the stand-in went under the window it showed"
+# The menu opens with its bottom-right corner at the pointer: About is its third item, Exit its last.
+open_menu "$x" "$y"
+wl-pointer click $((x - 60)) $((y - 36))
+within 10 shown "About Larkspur" || fail "the menu did not open the About box"
+swaymsg "[title=\"^About Larkspur\$\"] kill" >/dev/null
+within 10 hidden "About Larkspur" || fail "the About box stayed"
+open_menu "$x" "$y"
+wl-pointer click $((x - 60)) $((y - 14))
+within 15 eval "! kill -0 $program 2>/dev/null" || fail "Exit did not end the program"
+wait "$program" || fail "the program ended with status $?"
 ' ;;
 *)
     echo "unknown scenario $scenario" >&2
