@@ -3,6 +3,7 @@
 #include "platform/Window.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -18,6 +19,7 @@ struct ClicksCase {
     const char* name;
     std::vector<Press> presses;
     std::vector<LPARAM> messages; // one per reported press, in order
+    friend void PrintTo(const ClicksCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StandInClicksTest : public testing::TestWithParam<ClicksCase> {};
