@@ -2,32 +2,41 @@
 
 #include <QDBusMetaType>
 
-QDBusArgument& operator<<(QDBusArgument& argument, const DBusImage& image) {
+namespace {
+
+// A structure whose members go over the bus one after the other, in the order given.
+template <typename... Members>
+QDBusArgument& WriteStructure(QDBusArgument& argument, const Members&... members) {
     argument.beginStructure();
-    argument << image.width << image.height << image.pixels;
+    (argument << ... << members);
     argument.endStructure();
     return argument;
+}
+
+template <typename... Members>
+const QDBusArgument& ReadStructure(const QDBusArgument& argument, Members&... members) {
+    argument.beginStructure();
+    (argument >> ... >> members);
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusImage& image) {
+    return WriteStructure(argument, image.width, image.height, image.pixels);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusImage& image) {
-    argument.beginStructure();
-    argument >> image.width >> image.height >> image.pixels;
-    argument.endStructure();
-    return argument;
+    return ReadStructure(argument, image.width, image.height, image.pixels);
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusToolTip& tip) {
-    argument.beginStructure();
-    argument << tip.iconName << tip.images << tip.title << tip.description;
-    argument.endStructure();
-    return argument;
+    return WriteStructure(argument, tip.iconName, tip.images, tip.title, tip.description);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusToolTip& tip) {
-    argument.beginStructure();
-    argument >> tip.iconName >> tip.images >> tip.title >> tip.description;
-    argument.endStructure();
-    return argument;
+    return ReadStructure(argument, tip.iconName, tip.images, tip.title, tip.description);
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayout& layout) {
@@ -59,31 +68,19 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayout& l
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemProperties& item) {
-    argument.beginStructure();
-    argument << item.id << item.properties;
-    argument.endStructure();
-    return argument;
+    return WriteStructure(argument, item.id, item.properties);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemProperties& item) {
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.endStructure();
-    return argument;
+    return ReadStructure(argument, item.id, item.properties);
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
-    argument.beginStructure();
-    argument << event.id << event.eventId << event.data << event.timestamp;
-    argument.endStructure();
-    return argument;
+    return WriteStructure(argument, event.id, event.eventId, event.data, event.timestamp);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event) {
-    argument.beginStructure();
-    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
-    argument.endStructure();
-    return argument;
+    return ReadStructure(argument, event.id, event.eventId, event.data, event.timestamp);
 }
 
 void RegisterDBusTrayTypes() {
