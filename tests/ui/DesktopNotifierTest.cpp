@@ -5,11 +5,9 @@
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <QDBusPendingCallWatcher>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QTest>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 
 // The program's icons are in the GUI library, which the program itself opens at start.
@@ -19,16 +17,8 @@ static void LoadProgramIcons() {
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
+// How long a test waits, in milliseconds, for what the event loop is to bring about.
+constexpr int kWaitBound = 10000;
 
 class DesktopNotifierTest : public testing::Test {
 protected:
@@ -45,7 +35,7 @@ protected:
                                 const QString& lastWav) {
         const std::size_t before = m_server.Calls().size();
         notifier.NotifyDone(converted, failed, lastWav);
-        EXPECT_TRUE(WaitFor([&] { return m_server.Calls().size() > before; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.Calls().size() > before; }, kWaitBound));
         return m_server.Calls().empty() ? RecordedNotification{} : m_server.Calls().back();
     }
 
@@ -107,7 +97,7 @@ TEST_F(DesktopNotifierTest, ItsActionOpensTheFolderOfTheLastWavFile) {
     EXPECT_TRUE(withoutFolder.actions.isEmpty());
 
     m_server.InvokeAction(withFolder.id, "open-folder");
-    ASSERT_TRUE(WaitFor([&] { return m_opened.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_opened.size() == 1; }, kWaitBound));
     EXPECT_EQ(m_opened.front(), "/music/wav/CD1");
 
     // Another program's notification, one without the action, an unknown action, and one closed
@@ -119,7 +109,7 @@ TEST_F(DesktopNotifierTest, ItsActionOpensTheFolderOfTheLastWavFile) {
     m_server.InvokeAction(withFolder.id, "default");
     const RecordedNotification last = Notify(m_notifier, 1, 0, "/music/x/y.wav");
     m_server.InvokeAction(last.id, "default");
-    ASSERT_TRUE(WaitFor([&] { return m_opened.size() >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_opened.size() >= 2; }, kWaitBound));
     EXPECT_EQ(m_opened, QStringList({"/music/wav/CD1", "/music/x"}));
 }
 
@@ -147,15 +137,16 @@ TEST(DesktopNotifierWithoutService, DoesNothingAndSaysNothing) {
         DesktopNotifier notifier(bus.Connect(), [&](const QString& folder) { opened.append(folder); });
         notifier.NotifyDone(1, 0, "/music/a.wav");
         // The service's absence is answered by the bus; the call is then over.
-        EXPECT_TRUE(WaitFor([&] { return notifier.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return notifier.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }, kWaitBound));
 
         RecordingNotificationServer lateServer(bus.Connect());
         lateServer.InvokeAction(1, "default");
         const std::size_t before = lateServer.Calls().size();
         notifier.NotifyDone(1, 0, "/music/late/b.wav");
-        ASSERT_TRUE(WaitFor([&] { return lateServer.Calls().size() > before; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lateServer.Calls().size() > before; }, kWaitBound));
         lateServer.InvokeAction(lateServer.Calls().back().id, "default");
-        ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kWaitBound));
         EXPECT_EQ(opened, QStringList{"/music/late"});
     }
     {

@@ -11,7 +11,6 @@
 #include "ui/DesktopNotifier.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -19,7 +18,6 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -32,16 +30,8 @@ namespace fs = std::filesystem;
 
 const std::string kFixture = std::string(LARKSPUR_FIXTURES_DIR) + "/cbr-stereo.mp3";
 
-bool WaitFor(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(30000);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
+// How long a test waits, in milliseconds, for what the event loop is to bring about.
+constexpr int kWaitBound = 30000;
 
 std::vector<QMessageBox*> MessageBoxes() {
     std::vector<QMessageBox*> boxes;
@@ -107,10 +97,12 @@ protected:
 
     // Ticks until the list is empty; false when it never is.
     bool DrainList() {
-        return WaitFor([&] {
-            m_window->OnQueueTimer();
-            return List().GetItemCount() == 0;
-        });
+        return QTest::qWaitFor(
+            [&] {
+                m_window->OnQueueTimer();
+                return List().GetItemCount() == 0;
+            },
+            kWaitBound);
     }
 
     ScopedXdgEnvironment m_xdg;
@@ -203,14 +195,16 @@ TEST_F(GivenFoldersTest, ADrainedListIsAnnouncedOnceWithWhatBecameOfItsJobs) {
     Job(3)->m_bDone = 1;
 
     // The broken file's message box is dismissed as the user would.
-    ASSERT_TRUE(WaitFor([&] {
-        for (QMessageBox* box : MessageBoxes()) {
-            box->close();
-        }
-        m_window->OnQueueTimer();
-        return List().GetItemCount() == 0;
-    }));
-    ASSERT_TRUE(WaitFor([&] { return m_server.Calls().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMessageBox* box : MessageBoxes()) {
+                box->close();
+            }
+            m_window->OnQueueTimer();
+            return List().GetItemCount() == 0;
+        },
+        kWaitBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Calls().size() == 1; }, kWaitBound));
     const RecordedNotification sent = m_server.Calls().front();
     EXPECT_EQ(sent.body, "2 files converted, 1 failed");
     EXPECT_FALSE(sent.actions.isEmpty());
@@ -225,7 +219,7 @@ TEST_F(GivenFoldersTest, ADrainedListIsAnnouncedOnceWithWhatBecameOfItsJobs) {
     ASSERT_TRUE(DrainList());
     m_window->AddGivenPath(m_files / "Album/CD1/a.mp3");
     ASSERT_TRUE(DrainList());
-    ASSERT_TRUE(WaitFor([&] { return m_server.Calls().size() >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Calls().size() >= 2; }, kWaitBound));
     QTest::qWait(50);
     ASSERT_EQ(m_server.Calls().size(), 2u);
     EXPECT_EQ(m_server.Calls()[1].body, "1 file converted");
