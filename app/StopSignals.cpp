@@ -1,16 +1,14 @@
 #include "app/StopSignals.h"
 
+#include "platform/StopSignalHandler.h"
+
 #include <QObject>
 #include <QSocketNotifier>
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr std::array kStopSignals{SIGINT, SIGHUP, SIGTERM};
 
 // A signal handler may do next to nothing: it writes a byte that the UI thread's notifier reads.
 int g_signalPipe[2] = {-1, -1};
@@ -35,13 +33,6 @@ bool WatchStopSignals(QObject& owner, std::function<void()> onStop) {
         }
         onStop();
     });
-
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int signal : kStopSignals) {
-        sigaction(signal, &action, nullptr);
-    }
+    HandleStopSignals(OnStopSignal);
     return true;
 }
