@@ -132,13 +132,36 @@ LONG ResolveSubKey(HKEY hKey, LPCSTR subKey, KeyRef& parent, std::string& below)
     return NormalizeSubKey(subKey, below);
 }
 
+// The key that a call opens or creates: the key it was given, the sub-key path below that, and
+// the path of the sub-key in its store.
+struct NewKeyRef {
+    KeyRef parent;
+    std::string below;
+    std::string path;
+};
+
 // Like ResolveSubKey, for a call that hands back a new handle in `*result`, which it clears first.
-LONG ResolveForNewHandle(HKEY hKey, LPCSTR subKey, PHKEY result, KeyRef& parent, std::string& below) {
+LONG ResolveNewKey(HKEY hKey, LPCSTR subKey, PHKEY result, NewKeyRef& key) {
     if (result == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
     *result = nullptr;
-    return ResolveSubKey(hKey, subKey, parent, below);
+    const LONG resolved = ResolveSubKey(hKey, subKey, key.parent, key.below);
+    if (resolved == ERROR_SUCCESS) {
+        key.path = key.parent.StorePath(key.below);
+    }
+    return resolved;
+}
+
+// Whether the key exists (or, with `assumeExists`, is taken to) and may be opened with the rights
+// `wanted`: writing needs a store that this process can write.
+LONG FindForOpening(const NewKeyRef& key, REGSAM wanted, bool assumeExists) {
+    return RunOnRegistryStore(
+        key.parent.store, StoreUse::Read, [&](RegistryDatabase& database, bool writable) {
+            const LONG exists = assumeExists ? ERROR_SUCCESS : database.KeyExists(key.path);
+            const bool refused = exists == ERROR_SUCCESS && (wanted & kWriteRights) != 0 && !writable;
+            return refused ? ERROR_ACCESS_DENIED : exists;
+        });
 }
 
 // The key that `hKey` stands for, when it was opened with the access `right`.
@@ -164,51 +187,32 @@ const HKEY HKEY_CURRENT_USER = &g_currentUser;
 const HKEY HKEY_LOCAL_MACHINE = &g_localMachine;
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-    KeyRef parent;
-    std::string below;
-    if (const LONG resolved = ResolveForNewHandle(hKey, lpSubKey, phkResult, parent, below);
-        resolved != ERROR_SUCCESS) {
+    NewKeyRef key;
+    if (const LONG resolved = ResolveNewKey(hKey, lpSubKey, phkResult, key); resolved != ERROR_SUCCESS) {
         return resolved;
     }
-    const std::string path = parent.StorePath(below);
     // A root always exists, even before its key has been stored.
-    const bool root = parent.predefined && below.empty();
-    const LONG result =
-        RunOnRegistryStore(parent.store, StoreUse::Read, [&](RegistryDatabase& database, bool writable) {
-            const LONG exists = root ? ERROR_SUCCESS : database.KeyExists(path);
-            if (exists == ERROR_SUCCESS && (samDesired & kWriteRights) != 0 && !writable) {
-                return ERROR_ACCESS_DENIED;
-            }
-            return exists;
-        });
+    const LONG result = FindForOpening(key, samDesired, key.parent.predefined && key.below.empty());
     if (result == ERROR_SUCCESS) {
-        *phkResult = NewHandle(parent, below, samDesired);
+        *phkResult = NewHandle(key.parent, key.below, samDesired);
     }
     return result;
 }
 
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
                      const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
-    KeyRef parent;
-    std::string below;
-    if (const LONG resolved = ResolveForNewHandle(hKey, lpSubKey, phkResult, parent, below);
-        resolved != ERROR_SUCCESS) {
+    NewKeyRef key;
+    if (const LONG resolved = ResolveNewKey(hKey, lpSubKey, phkResult, key); resolved != ERROR_SUCCESS) {
         return resolved;
     }
-    const std::string path = parent.StorePath(below);
-    const bool wantsWrite = (samDesired & kWriteRights) != 0;
     bool created = false;
-    LONG result =
-        RunOnRegistryStore(parent.store, StoreUse::Read, [&](RegistryDatabase& database, bool writable) {
-            const LONG exists = database.KeyExists(path);
-            return exists == ERROR_SUCCESS && wantsWrite && !writable ? ERROR_ACCESS_DENIED : exists;
-        });
+    LONG result = FindForOpening(key, samDesired, false);
     if (result == ERROR_FILE_NOT_FOUND) {
-        if ((parent.access & KEY_CREATE_SUB_KEY) == 0) {
+        if ((key.parent.access & KEY_CREATE_SUB_KEY) == 0) {
             return ERROR_ACCESS_DENIED;
         }
-        result = RunOnRegistryStore(parent.store, StoreUse::Write, [&](RegistryDatabase& database, bool) {
-            return database.CreateKey(path, created);
+        result = RunOnRegistryStore(key.parent.store, StoreUse::Write, [&](RegistryDatabase& database, bool) {
+            return database.CreateKey(key.path, created);
         });
     }
     if (result != ERROR_SUCCESS) {
@@ -217,7 +221,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM sam
     if (lpdwDisposition != nullptr) {
         *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     }
-    *phkResult = NewHandle(parent, below, samDesired);
+    *phkResult = NewHandle(key.parent, key.below, samDesired);
     return ERROR_SUCCESS;
 }
 

@@ -84,6 +84,8 @@ public:
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column));
         return data != nullptr ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>();
     }
+    // A value from a row that starts with its name, type and data.
+    RegistryValue Value() const { return {Text(0), static_cast<DWORD>(Integer(1)), Blob(2)}; }
 
 private:
     int m_prepareResult = SQLITE_OK;
@@ -273,9 +275,7 @@ LONG RegistryDatabase::QueryValue(const std::string& path, const std::string& na
     if (rc != SQLITE_ROW) {
         return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ToWin32(rc, ERROR_READ_FAULT);
     }
-    value.name = query.Text(0);
-    value.type = static_cast<DWORD>(query.Integer(1));
-    value.data = query.Blob(2);
+    value = query.Value();
     return ERROR_SUCCESS;
 }
 
@@ -368,8 +368,6 @@ LONG RegistryDatabase::EnumValue(const std::string& path, DWORD index, RegistryV
     if (rc != SQLITE_ROW) {
         return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ToWin32(rc, ERROR_READ_FAULT);
     }
-    value.name = enumerate.Text(0);
-    value.type = static_cast<DWORD>(enumerate.Integer(1));
-    value.data = enumerate.Blob(2);
+    value = enumerate.Value();
     return ERROR_SUCCESS;
 }
