@@ -37,11 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeFixture,
                          testing::Values("cbr-stereo.mp3", "vbr-lame.mp3", "mpeg2-mono.mp3",
                                          "mpeg25-mono.mp3", "layer2.mp2"),
                          [](const testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
+                             return TestNamePart(param.param);
                          });
 
 // 1.5 s of 44.1 kHz stereo followed by 1.5 s of 22.05 kHz mono.

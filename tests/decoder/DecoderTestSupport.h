@@ -6,6 +6,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavFile.h"
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,14 @@
 
 inline std::string FixturePath(const std::string& name) {
     return std::string(LARKSPUR_FIXTURES_DIR) + "/" + name;
+}
+
+// `text` fit for a test's name: every byte but a letter or digit becomes '_'.
+inline std::string TestNamePart(std::string text) {
+    for (char& c : text) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return text;
 }
 
 inline bool PlayGoesOn(int rc) {

@@ -113,11 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureInSegments,
                                                           "format-change.mp3"),
                                           testing::Values(2u, 3u, 7u)),
                          [](const testing::TestParamInfo<SegmentCase>& param) {
-                             std::string name = std::get<0>(param.param);
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name + "_in_" + std::to_string(std::get<1>(param.param));
+                             return TestNamePart(std::get<0>(param.param)) + "_in_" +
+                                    std::to_string(std::get<1>(param.param));
                          });
 
 // Encodings beside the fixtures' that stress the cutting rule: mono (the synthesis filter's
@@ -147,11 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, EncodingInSegments,
                          testing::Values("-m m -b 64", "-m m -b 128 --resample 48", "-b 32 --resample 48",
                                          "-V 2", "-t -b 160"),
                          [](const testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
+                             return TestNamePart(param.param);
                          });
 
 // A 40-second file, made once for the suite, and its decode in one piece.
