@@ -1,11 +1,12 @@
 // Damage inside a stream is skipped, however long, and decoding goes on at the next good frame;
 // the end of the input, with or without junk after the last frame, still ends it normally.
 #include "tests/decoder/DecoderTestSupport.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/LongMp3.h"
+#include "tests/support/RandomBytes.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace {
 
@@ -14,20 +15,6 @@ constexpr double kBytesPerFrame = 144.0 * 128000 / 44100;
 constexpr std::uint64_t kSamplesPerFrame = 1152;
 // How far the counts may stray: the frames cut by the damage at either end, and a little more.
 constexpr std::uint64_t kToleranceFrames = 3;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string RandomBytes(std::size_t count) {
-    std::mt19937 generator(1100);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
-    }
-    return bytes;
-}
 
 // A 10-second MP3 and its decoded length, made once for all cases.
 class DamagedInput : public testing::Test {
@@ -38,7 +25,7 @@ protected:
         if (!MakeLongMp3(mp3, 10)) {
             return;
         }
-        s_clean = ReadAll(mp3);
+        s_clean = ReadFileContents(mp3);
         const ConversionResult result = Convert(mp3, *s_folder / "clean.wav");
         const auto wav = ReadWav(*s_folder / "clean.wav");
         if (result.lastPlay == XA_END_OF_INPUT && wav) {
@@ -84,7 +71,7 @@ TEST_P(Overwritten, AudioBeforeAndAfterTheDamageIsKept) {
     const std::size_t at = bytes.size() / 4;
     ASSERT_LT(at + damage.bytes, bytes.size());
     bytes.replace(at, damage.bytes,
-                  damage.random ? RandomBytes(damage.bytes) : std::string(damage.bytes, '\0'));
+                  damage.random ? RandomBytes(damage.bytes, 1100) : std::string(damage.bytes, '\0'));
 
     std::optional<WavContents> wav;
     const ConversionResult result = ConvertBytes(bytes, wav);
@@ -112,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, Overwritten, testing::ValuesIn(kDamage),
 
 TEST_F(DamagedInput, JunkAfterTheLastFrameEndsNormally) {
     // Random bytes, then an ID3v1 tag.
-    const std::string bytes = s_clean + RandomBytes(5000) + "TAG" + std::string(125, ' ');
+    const std::string bytes = s_clean + RandomBytes(5000, 1100) + "TAG" + std::string(125, ' ');
     std::optional<WavContents> wav;
     const ConversionResult result = ConvertBytes(bytes, wav);
     EXPECT_EQ(result.lastPlay, XA_END_OF_INPUT) << xaudio_error_string(result.lastPlay);
@@ -124,7 +111,7 @@ TEST_F(DamagedInput, JunkAfterTheLastFrameEndsNormally) {
 
 TEST_F(DamagedInput, GarbageOnlyIsNoMpegFile) {
     std::optional<WavContents> wav;
-    const ConversionResult result = ConvertBytes(RandomBytes(100000), wav);
+    const ConversionResult result = ConvertBytes(RandomBytes(100000, 1100), wav);
     EXPECT_EQ(result.inputOpen, XA_ERROR_INPUT_NOT_MPEG);
     EXPECT_FALSE(wav.has_value());
 }

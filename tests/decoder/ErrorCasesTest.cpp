@@ -2,12 +2,11 @@
 // and touches nothing else.
 #include "tests/decoder/DecoderTestSupport.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/RandomBytes.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <random>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -16,15 +15,6 @@ namespace fs = std::filesystem;
 
 bool RunningAsRoot() {
     return ::geteuid() == 0;
-}
-
-std::string RandomBytes(std::size_t count) {
-    std::mt19937 generator(2112);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
-    }
-    return bytes;
 }
 
 // An ID3v2.3 tag holding one title frame, and nothing after it.
@@ -83,7 +73,7 @@ const InputCase kBadInputs[] = {
      XA_ERROR_INPUT_NOT_MPEG},
     {"RandomBytes",
      [](const TempFolder& f) {
-         WriteFileContents(f / "random.mp3", RandomBytes(256 * 1024));
+         WriteFileContents(f / "random.mp3", RandomBytes(256 * 1024, 2112));
          return f / "random.mp3";
      },
      XA_ERROR_INPUT_NOT_MPEG},
@@ -268,15 +258,13 @@ TEST(BadOutput, FullDiskIsReported) {
 // A file size limit makes the writes fail partway, as a quota would.
 TEST(BadOutput, WriteFailureLeavesAValidShorterFile) {
     TempFolder folder;
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100001; // not a whole number of sample frames after the header
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const ConversionResult result = Convert(FixturePath("cbr-stereo.mp3"), folder / "out.wav");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    ConversionResult result;
+    {
+        // Not a whole number of sample frames after the header.
+        const ScopedFileSizeLimit limit(100001);
+        ASSERT_TRUE(limit.IsSet());
+        result = Convert(FixturePath("cbr-stereo.mp3"), folder / "out.wav");
+    }
 
     EXPECT_EQ(result.lastPlay, XA_ERROR_OUTPUT_WRITE_FAILED);
     const auto wav = ReadWav(folder / "out.wav");

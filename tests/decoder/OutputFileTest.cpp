@@ -3,9 +3,10 @@
 // a WAV without being one.
 #include "decoder/StagedOutputFile.h"
 #include "tests/decoder/DecoderTestSupport.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/TmpfsMount.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,29 +20,12 @@ namespace fs = std::filesystem;
 
 const std::string kEarlier = "earlier contents";
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Runs a conversion with writes failing past `fileSizeLimit` bytes of any file, as on a full
 // disk or over a quota.
 ConversionResult ConvertWithFileSizeLimit(const std::string& source, const std::string& wav,
                                           rlim_t fileSizeLimit) {
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = fileSizeLimit;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-    const ConversionResult result = Convert(source, wav);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    return result;
+    const ScopedFileSizeLimit limit(fileSizeLimit);
+    return Convert(source, wav);
 }
 
 enum class Run { Complete, InputFails, WriteFailsMidway, StoppedAfterOneStep };
@@ -71,7 +55,7 @@ TEST_P(Destination, OnlyTheDestinationIsWritten) {
         return;
     }
     const std::string out = folder / "out.wav";
-    WriteAll(folder / "notes.mp3", "These are not the frames you are looking for.\n");
+    WriteFileContents(folder / "notes.mp3", "These are not the frames you are looking for.\n");
     const std::string good = FixturePath("cbr-stereo.mp3");
 
     ConversionResult result;
@@ -107,7 +91,7 @@ TEST_P(Destination, OnlyTheDestinationIsWritten) {
         }
         break;
     case Left::Earlier:
-        EXPECT_EQ(ReadAll(out), kEarlier);
+        EXPECT_EQ(ReadFileContents(out), kEarlier);
         break;
     case Left::Nothing:
         EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
@@ -121,14 +105,14 @@ TEST_P(Destination, OnlyTheDestinationIsWritten) {
 
 void ExpectUnchanged(const std::string& path, const std::string& contents) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << path;
-    EXPECT_EQ(ReadAll(path), contents) << path;
+    EXPECT_EQ(ReadFileContents(path), contents) << path;
 }
 
 const DestinationCase kDestinations[] = {
     {"NothingThere", [](const TempFolder&) {}, Run::Complete, XA_SUCCESS, Left::NewWav},
     {"SymlinkToAFile",
      [](const TempFolder& f) {
-         WriteAll(f / "thesis.odt", "thesis");
+         WriteFileContents(f / "thesis.odt", "thesis");
          fs::create_symlink(f / "thesis.odt", f / "out.wav");
      },
      Run::Complete, XA_SUCCESS, Left::NewWav,
@@ -138,25 +122,25 @@ const DestinationCase kDestinations[] = {
      [](const TempFolder& f) { EXPECT_FALSE(fs::exists(f / "created.odt")); }},
     {"HardLinkedFile",
      [](const TempFolder& f) {
-         WriteAll(f / "other.wav", kEarlier);
+         WriteFileContents(f / "other.wav", kEarlier);
          fs::create_hard_link(f / "other.wav", f / "out.wav");
      },
      Run::Complete, XA_SUCCESS, Left::NewWav,
      [](const TempFolder& f) { ExpectUnchanged(f / "other.wav", kEarlier); }},
-    {"EarlierWavInputFails", [](const TempFolder& f) { WriteAll(f / "out.wav", kEarlier); }, Run::InputFails,
-     XA_SUCCESS, Left::Earlier},
-    {"EarlierWavWriteFailsMidway", [](const TempFolder& f) { WriteAll(f / "out.wav", kEarlier); },
+    {"EarlierWavInputFails", [](const TempFolder& f) { WriteFileContents(f / "out.wav", kEarlier); },
+     Run::InputFails, XA_SUCCESS, Left::Earlier},
+    {"EarlierWavWriteFailsMidway", [](const TempFolder& f) { WriteFileContents(f / "out.wav", kEarlier); },
      Run::WriteFailsMidway, XA_SUCCESS, Left::Earlier},
     {"NothingThereWriteFailsMidway", [](const TempFolder&) {}, Run::WriteFailsMidway, XA_SUCCESS,
      Left::ShorterWav},
-    {"EarlierWavStopped", [](const TempFolder& f) { WriteAll(f / "out.wav", kEarlier); },
+    {"EarlierWavStopped", [](const TempFolder& f) { WriteFileContents(f / "out.wav", kEarlier); },
      Run::StoppedAfterOneStep, XA_SUCCESS, Left::ShorterWav},
     {"LeftoverOfAKilledConversion",
-     [](const TempFolder& f) { WriteAll(f / ".out.wav.larkspur-part", "RIFF"); }, Run::Complete, XA_SUCCESS,
-     Left::NewWav},
+     [](const TempFolder& f) { WriteFileContents(f / ".out.wav.larkspur-part", "RIFF"); }, Run::Complete,
+     XA_SUCCESS, Left::NewWav},
     {"LeftoverOfAnotherUser",
      [](const TempFolder& f) {
-         WriteAll(f / ".out.wav.larkspur-part", kEarlier);
+         WriteFileContents(f / ".out.wav.larkspur-part", kEarlier);
          if (::chown((f / ".out.wav.larkspur-part").c_str(), 65534, 65534) != 0) {
              GTEST_SKIP() << "cannot give a file to another user here";
          }
@@ -165,7 +149,7 @@ const DestinationCase kDestinations[] = {
      [](const TempFolder& f) { ExpectUnchanged(f / ".out.wav.larkspur-part", kEarlier); }},
     {"SymlinkAtTheStagingName",
      [](const TempFolder& f) {
-         WriteAll(f / "thesis.odt", "thesis");
+         WriteFileContents(f / "thesis.odt", "thesis");
          fs::create_symlink(f / "thesis.odt", f / ".out.wav.larkspur-part");
      },
      Run::Complete, XA_ERROR_OUTPUT_CREATE_FAILED, Left::Nothing,
@@ -244,7 +228,7 @@ TEST_P(FullDisk, LeavesAValidFileOrNone) {
     }
     const std::string out = disk + "/out.wav";
     if (GetParam().earlierWav) {
-        WriteAll(out, kEarlier);
+        WriteFileContents(out, kEarlier);
     }
     FillUpTo(disk, GetParam().freeBytes);
 
@@ -257,7 +241,7 @@ TEST_P(FullDisk, LeavesAValidFileOrNone) {
         EXPECT_FALSE(fs::exists(out)) << "a file that is no WAV was left";
         break;
     case Left::Earlier:
-        EXPECT_EQ(ReadAll(out), kEarlier);
+        EXPECT_EQ(ReadFileContents(out), kEarlier);
         break;
     default: {
         const auto wav = ReadWav(out);

@@ -10,6 +10,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/HeldInput.h"
 #include "tests/support/LongMp3.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavFile.h"
@@ -22,7 +23,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -91,15 +91,7 @@ TEST_F(ConvertEndToEnd, BadInputGivesItsMessageAndTouchesNothingElse) {
          {}},
         {"random bytes",
          false,
-         input("noise.mp3",
-               [](const std::string& p) {
-                   std::mt19937 random(2112);
-                   std::string bytes(64 * 1024, '\0');
-                   for (char& byte : bytes) {
-                       byte = static_cast<char>(random());
-                   }
-                   WriteFileContents(p, bytes);
-               }),
+         input("noise.mp3", [](const std::string& p) { WriteFileContents(p, RandomBytes(64 * 1024, 2112)); }),
          1,
          inputError("noise.mp3", XA_ERROR_INPUT_NOT_MPEG),
          {}},
