@@ -48,6 +48,11 @@ std::unique_ptr<WaylandClient> WaylandClient::ConnectWithLayerShell() {
         client->m_layerShell == nullptr) {
         return nullptr;
     }
+    WaylandClient* made = client.get();
+    made->m_cursor = std::make_unique<PointerCursor>(made->m_compositor, made->m_shm);
+    made->m_seat->SetCursorSetter([made](wl_pointer* pointer, uint32_t serial) {
+        made->m_cursor->Show(pointer, serial, made->Scale());
+    });
     return client;
 }
 
@@ -68,11 +73,17 @@ WaylandClient::~WaylandClient() {
     QObject::disconnect(m_flushBeforeWaiting);
     m_notifier.reset();
     m_seat.reset();
+    m_cursor.reset();
     for (const auto& [name, output] : m_outputs) {
         wl_output_destroy(output.first);
     }
     if (m_layerShell != nullptr) {
-        zwlr_layer_shell_v1_destroy(m_layerShell);
+        // The destroy request came with version 3; before it the object is only forgotten.
+        if (m_layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
+            zwlr_layer_shell_v1_destroy(m_layerShell);
+        } else {
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_layerShell));
+        }
     }
     if (m_wmBase != nullptr) {
         xdg_wm_base_destroy(m_wmBase);

@@ -4,6 +4,7 @@
 // loop, and requests are flushed before the loop waits.
 #pragma once
 
+#include "ui/wayland/PointerCursor.h"
 #include "ui/wayland/WaylandSeat.h"
 
 #include <QMetaObject>
@@ -56,6 +57,8 @@ private:
     wl_shm* m_shm = nullptr;
     xdg_wm_base* m_wmBase = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
+    uint32_t m_layerShellVersion = 0;
+    std::unique_ptr<PointerCursor> m_cursor;
     std::unique_ptr<WaylandSeat> m_seat;
     std::map<uint32_t, std::pair<wl_output*, int>> m_outputs; // by global name: output and scale
     std::function<void()> m_outputsChanged;

@@ -92,11 +92,14 @@ void WaylandSeat::OnCapabilities(void* data, wl_seat* seat, uint32_t capabilitie
     }
 }
 
-void WaylandSeat::OnPointerEnter(void* data, wl_pointer* /*pointer*/, uint32_t /*serial*/,
-                                 wl_surface* surface, int32_t x, int32_t y) {
+void WaylandSeat::OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
+                                 int32_t x, int32_t y) {
     auto* self = static_cast<WaylandSeat*>(data);
     self->m_pointerSurface = surface;
     if (PointerTarget* target = self->Target(surface)) {
+        if (self->m_cursorSetter) {
+            self->m_cursorSetter(pointer, serial);
+        }
         target->PointerEnter(Point(x, y));
     }
 }

@@ -41,6 +41,10 @@ public:
     void SetPointerTarget(wl_surface* surface, PointerTarget* target);
     void RemovePointerTarget(wl_surface* surface);
     void SetKeyHandler(KeyHandler handler) { m_keyHandler = std::move(handler); }
+    // Called when the pointer enters one of the registered surfaces, to set its picture.
+    void SetCursorSetter(std::function<void(wl_pointer* pointer, uint32_t serial)> setter) {
+        m_cursorSetter = std::move(setter);
+    }
 
 private:
     static void OnCapabilities(void* data, wl_seat* seat, uint32_t capabilities);
@@ -64,6 +68,7 @@ private:
     wl_surface* m_pointerSurface = nullptr; // under the pointer, if it is one of ours
     std::map<wl_surface*, PointerTarget*> m_targets;
     KeyHandler m_keyHandler;
+    std::function<void(wl_pointer*, uint32_t)> m_cursorSetter;
     xkb_context* m_xkb = nullptr;
     xkb_keymap* m_keymap = nullptr;
     xkb_state* m_keyState = nullptr;
