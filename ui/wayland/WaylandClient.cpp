@@ -109,10 +109,11 @@ int WaylandClient::Scale() const {
 
 void WaylandClient::Dispatch() {
     // Events already queued are handled first; then the socket, which is readable, is read.
-    while (wl_display_prepare_read(m_display) != 0) {
-        wl_display_dispatch_pending(m_display);
+    bool broken = false;
+    while (!broken && wl_display_prepare_read(m_display) != 0) {
+        broken = wl_display_dispatch_pending(m_display) < 0;
     }
-    if (wl_display_read_events(m_display) < 0 || wl_display_dispatch_pending(m_display) < 0) {
+    if (broken || wl_display_read_events(m_display) < 0 || wl_display_dispatch_pending(m_display) < 0) {
         // The compositor is gone or refused a request. Qt's own connection goes with it, so the
         // program ends anyway; until then this connection stays silent.
         m_notifier->setEnabled(false);

@@ -211,6 +211,11 @@ is_focused "Larkspur!" || fail "the stand-in took the focus: \"$(focused)\" has 
 swaymsg "[title=\"^Larkspur!\$\"] move absolute position 600 500" >/dev/null
 within 10 standin || fail "the main window covers the stand-in"
 read -r x y < <(grim -t ppm - | "$FIND_STAND_IN")
+# Its tip comes above it after the hover delay.
+tip_area() { area_above_left $((x + 16)) $((y - 16)) 120 24; }
+before=$(tip_area)
+wl-pointer move "$x" "$y"
+within 5 eval "[ \"\$(tip_area)\" != \"$before\" ]" || fail "the stand-in showed no tip"
 wl-pointer double "$x" "$y"
 within 10 hidden "Larkspur!" || fail "a double click did not hide the window"
 wl-pointer double "$x" "$y"
