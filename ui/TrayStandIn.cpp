@@ -1,19 +1,14 @@
 #include "ui/TrayStandIn.h"
 
 #include "platform/Window.h"
+#include "ui/StandInGeometry.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
-namespace {
-
-constexpr int kSide = 32;        // the window, in pixels
-constexpr int kIconSide = 24;    // the picture inside it
-constexpr int kScreenMargin = 4; // from the screen's edges
-
-} // namespace
+using namespace StandInGeometry;
 
 TrayStandIn::TrayStandIn(const QIcon& icon, const QString& tip, ClickHandler onClick)
     : QWidget(nullptr,

@@ -1,5 +1,6 @@
 #include "ui/wayland/LayerStandIn.h"
 
+#include "ui/StandInGeometry.h"
 #include "ui/wayland/PopupMenu.h"
 #include "ui/wayland/PopupSurface.h"
 #include "ui/wayland/SurfacePicture.h"
@@ -15,12 +16,10 @@
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
+using namespace StandInGeometry;
+
 namespace {
 
-// As the stand-in window on X11: its side, the picture's, and the distance from the screen's edges.
-constexpr int kSide = 32;
-constexpr int kIconSide = 24;
-constexpr int kScreenMargin = 4;
 // The tip's distance above the stand-in.
 constexpr int kTipGap = 2;
 // What the compositor may show for the surface (in its logs, to layer rules).

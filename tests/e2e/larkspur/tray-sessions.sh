@@ -52,6 +52,17 @@ time_to_icon() {
     within 5 registered || fail "the icon never reached the tray"
     echo $(( $(now_ms) - up ))
 }
+# Started before the tray: the stand-in keeps the program reachable until the tray comes, then the
+# icon goes to the tray in time and the stand-in goes. `standin` is the session kind's own check.
+late_tray_takes_the_icon() {
+    start_program
+    within 10 standin || fail "no stand-in while there is no tray"
+    local ms
+    ms=$(time_to_icon)
+    echo "icon on the tray $ms ms after its watcher came up"
+    [ "$ms" -le "$icon_bound_ms" ] || fail "the icon took $ms ms to reach the tray"
+    within 5 eval "! standin" || fail "the stand-in stayed after the tray came"
+}
 PRELUDE
 )
 
@@ -165,12 +176,7 @@ within 10 hidden "Larkspur!" || fail "a later activation did not hide the window
 ' ;;
 sni-late-panel)
     run_sni --panel-delay 5 -- '
-start_program
-within 10 standin || fail "no stand-in while there is no tray"
-ms=$(time_to_icon)
-echo "icon on the tray $ms ms after its watcher came up"
-[ "$ms" -le "$icon_bound_ms" ] || fail "the icon took $ms ms to reach the tray"
-within 5 eval "! standin" || fail "the stand-in stayed after the tray came"
+late_tray_takes_the_icon
 ' ;;
 sni-panel-gone)
     run_sni -- '
@@ -182,12 +188,7 @@ within 10 standin || fail "no stand-in after the panel went"
 ' ;;
 wayland-late-bar)
     run_wayland --bar-delay 5 -- '
-start_program
-within 10 standin || fail "no stand-in while there is no tray"
-ms=$(time_to_icon)
-echo "icon on the tray $ms ms after its watcher came up"
-[ "$ms" -le "$icon_bound_ms" ] || fail "the icon took $ms ms to reach the tray"
-within 5 eval "! standin" || fail "the stand-in stayed after the bar came"
+late_tray_takes_the_icon
 # The bar goes: the stand-in comes back; the bar returns: it takes the icon again.
 wl-bar-restart --down 8 >/dev/null &
 restart=$!
