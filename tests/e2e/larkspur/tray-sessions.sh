@@ -6,6 +6,8 @@
 #                     stand-in that kept the program reachable meanwhile goes
 #   sni-panel-gone    a panel that goes for good brings the stand-in back
 #   wayland-late-bar  the same on sway with waybar: late bar, then the bar gone and back
+#   xembed-clicks     trayer's XEmbed tray: a double click shows the window and another hides it;
+#                     a right click pops the menu up at the icon, and its About item opens the box
 #   wayland-standin   sway without a tray: the stand-in at the bottom right is no window, takes no
 #                     focus, stays above the main window, toggles it on a double click, and its
 #                     menu reaches About and Exit
@@ -119,6 +121,13 @@ $x11_window
 $1"
 }
 
+run_x11() { # SCRIPT
+    needs Xvfb openbox trayer xdotool xwininfo
+    LARKSPUR_BINARY=$binary x11-session bash -c "$prelude
+$x11_window
+$1"
+}
+
 run_wayland() { # [wayland-session options] -- SCRIPT
     needs sway waybar wayvnc grim swaymsg busctl python3
     local finder
@@ -185,6 +194,23 @@ within 15 registered || fail "no StatusNotifier item"
 standin && fail "a stand-in beside the tray icon"
 sni-panel-restart --stop
 within 10 standin || fail "no stand-in after the panel went"
+' ;;
+xembed-clicks)
+    run_x11 '
+start_program
+tray-click larkspur double 15 || fail "no icon on the XEmbed tray"
+within 10 shown "Larkspur!" || fail "a double click did not show the window"
+tray-click larkspur double
+within 10 hidden "Larkspur!" || fail "a second double click did not hide the window"
+windows() { xdotool search --onlyvisible --classname larkspur 2>/dev/null | wc -l; }
+before=$(windows)
+tray-click larkspur right
+within 5 eval "[ \$(windows) -gt $before ]" || fail "no menu popped up"
+# The program'"'"'s own popup menu: its mnemonic A chooses the About item.
+xdotool key a
+within 10 shown "About Larkspur" || fail "the menu'"'"'s About item did not open the box"
+close_dialog "About Larkspur"
+kill "$program"
 ' ;;
 wayland-late-bar)
     run_wayland --bar-delay 5 -- '
