@@ -197,7 +197,8 @@ int SegmentedDecode::Step(const unsigned char* pcm, std::size_t bytes, int decod
     return AllWrittenLocked() ? XA_END_OF_INPUT : XA_STEP_NO_SAMPLES;
 }
 
-std::size_t SegmentedDecode::WantedBytes(std::size_t segment, std::size_t capacity) const {
+std::size_t SegmentedDecode::WantedBytes(std::size_t segment, std::size_t capacity,
+                                         std::size_t heldBytes) const {
     const std::size_t whole = capacity - capacity % m_setup.blockAlign;
     std::lock_guard guard(m_lock);
     const Segment& s = m_segments[segment];
@@ -205,10 +206,18 @@ std::size_t SegmentedDecode::WantedBytes(std::size_t segment, std::size_t capaci
         return whole;
     }
     const auto remaining = static_cast<std::uint64_t>(s.end - s.cursor) * m_setup.blockAlign;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(whole, remaining));
+    return remaining <= heldBytes
+               ? 0
+               : static_cast<std::size_t>(std::min<std::uint64_t>(whole, remaining - heldBytes));
 }
 
 int SegmentedDecode::Write(std::size_t segment, const unsigned char* pcm, std::size_t bytes, bool& done) {
+    std::lock_guard file(m_fileLock);
+    return WriteHoldingFile(segment, pcm, bytes, done);
+}
+
+int SegmentedDecode::WriteHoldingFile(std::size_t segment, const unsigned char* pcm, std::size_t bytes,
+                                      bool& done) {
     std::int64_t cursor = 0;
     std::int64_t frames = 0;
     {
@@ -429,7 +438,7 @@ void SegmentedDecode::HelperMain(std::optional<int> nice) {
     }
     bool yielded = false;
     if (SurveyOnce()) {
-        auto buffer = std::make_unique<unsigned char[]>(kHelperPcmBytes);
+        auto buffers = std::make_unique<unsigned char[]>(2 * kHelperPcmBytes);
         while (!m_stop.load() && !yielded) {
             std::optional<std::size_t> segment;
             {
@@ -439,7 +448,7 @@ void SegmentedDecode::HelperMain(std::optional<int> nice) {
             if (!segment) {
                 break;
             }
-            const int rc = DecodeSegment(*segment, buffer.get(), yielded);
+            const int rc = DecodeSegment(*segment, buffers.get(), yielded);
             if (rc != XA_SUCCESS) {
                 Fail(rc);
             }
@@ -485,7 +494,7 @@ void SegmentedDecode::YieldRest(std::size_t segment) {
     m_changed.notify_all();
 }
 
-int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffer, bool& yielded) {
+int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffers, bool& yielded) {
     std::int64_t begin = 0;
     const FrameIndex* index = nullptr;
     {
@@ -500,14 +509,33 @@ int SegmentedDecode::DecodeSegment(std::size_t segment, unsigned char* buffer, b
         rc = stream.SeekToSample(begin, index);
     }
     bool done = false;
+    // A decoded block that waits for the file, at most one; the next block goes into the other half.
+    std::size_t heldBytes = 0;
     while (rc == XA_SUCCESS && !done && !m_stop.load()) {
         if (!yielded && ShouldYield()) {
             yielded = true;
             YieldRest(segment);
         }
+        unsigned char* const held = buffers;
+        unsigned char* const buffer = heldBytes == 0 ? buffers : buffers + kHelperPcmBytes;
         std::size_t bytes = 0;
-        const int decoded = stream.Decode(buffer, WantedBytes(segment, kHelperPcmBytes), bytes);
-        rc = bytes != 0 ? Write(segment, buffer, bytes, done) : XA_SUCCESS;
+        const int decoded = stream.Decode(buffer, WantedBytes(segment, kHelperPcmBytes, heldBytes), bytes);
+        std::unique_lock file(m_fileLock, std::try_to_lock);
+        if (!file.owns_lock() && heldBytes == 0 && bytes != 0 && decoded == XA_SUCCESS) {
+            heldBytes = bytes; // the file is busy: this block waits while the next one decodes
+            continue;
+        }
+        if (!file.owns_lock()) {
+            file.lock();
+        }
+        if (heldBytes != 0) {
+            rc = WriteHoldingFile(segment, held, heldBytes, done);
+            heldBytes = 0;
+        }
+        if (rc == XA_SUCCESS && !done && bytes != 0) {
+            rc = WriteHoldingFile(segment, buffer, bytes, done);
+        }
+        file.unlock();
         if (rc == XA_SUCCESS && !done && decoded == XA_END_OF_INPUT) {
             rc = EndOfStream(segment);
             done = rc == XA_SUCCESS;

@@ -94,16 +94,22 @@ private:
     // The survey's frame index for seeks, or null.
     const FrameIndex* SeekIndexLocked() const;
     // Decodes a segment with a stream of its own, from its cursor to its end, or to a little
-    // past where the helper yields; `yielded` tells which.
-    int DecodeSegment(std::size_t segment, unsigned char* buffer, bool& yielded);
-    // How much of `capacity` to decode for a segment: whole sample frames, not past its end.
-    std::size_t WantedBytes(std::size_t segment, std::size_t capacity) const;
+    // past where the helper yields; `yielded` tells which. `buffers` holds two blocks of
+    // kHelperPcmBytes: while another thread writes to the output, the helper keeps one decoded
+    // block back and decodes the next into the other, instead of waiting for the file.
+    int DecodeSegment(std::size_t segment, unsigned char* buffers, bool& yielded);
+    // How much of `capacity` to decode for a segment whose next `heldBytes` are decoded but not
+    // written yet: whole sample frames, not past its end.
+    std::size_t WantedBytes(std::size_t segment, std::size_t capacity, std::size_t heldBytes = 0) const;
     // Whether this helper should give its core back: the lender wants more cores back than
     // helpers are already giving. Counts the helper as giving when it says yes.
     bool ShouldYield();
     // Ends `segment` at an even frame a little ahead and leaves the rest to whoever is free.
     void YieldRest(std::size_t segment);
+    // Writes the next `bytes` of a segment at its cursor and moves the cursor on.
     int Write(std::size_t segment, const unsigned char* pcm, std::size_t bytes, bool& done);
+    // The same, for a caller that holds m_fileLock.
+    int WriteHoldingFile(std::size_t segment, const unsigned char* pcm, std::size_t bytes, bool& done);
     // The stream of `segment` has ended: XA_SUCCESS when that ends the segment, else an error.
     int EndOfStream(std::size_t segment);
     void Fail(int rc);
@@ -123,6 +129,9 @@ private:
     std::optional<std::size_t> m_workerSegment;
 
     mutable std::mutex m_lock;
+    // Taken around every write to the output: the threads take turns here, where a helper can
+    // see that the file is busy, rather than spinning on the file system's own lock.
+    std::mutex m_fileLock;
     std::condition_variable m_changed;
     std::vector<Segment> m_segments;
     std::optional<StreamSurvey> m_survey; // set once, under m_lock
