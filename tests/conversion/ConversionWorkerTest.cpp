@@ -214,6 +214,25 @@ TEST_F(ConversionWorkerTest, FailedStepIsReportedAndThePartialFileStaysValid) {
     EXPECT_GT(layout->dataBytes, 0u);
 }
 
+// Whoever wakes when a job's slot comes back finds the job done, so the batch loop that the
+// release wakes can take the row away at once instead of waiting for its next poll.
+TEST_F(ConversionWorkerTest, ASlotComesBackOnlyOnceItsJobIsDone) {
+    const auto budget = std::make_shared<CoreBudget>(1, 1);
+    ConversionJob job;
+    job.m_strSource = kFixtures + "/cbr-stereo.mp3";
+    job.m_strDest = m_temp / "out.wav";
+    std::vector<int> doneAtRelease;
+    budget->SetReleaseListener([&] { doneAtRelease.push_back(job.m_bDone); });
+    ASSERT_TRUE(budget->TryAcquireJobSlot());
+    job.m_coreBudget = budget;
+    ConversionWorker(&job);
+    budget->SetReleaseListener(nullptr);
+
+    ASSERT_FALSE(doneAtRelease.empty());
+    EXPECT_EQ(doneAtRelease.back(), 1) << "the slot came back before the job was done";
+    EXPECT_EQ(budget->RunningJobs(), 0u);
+}
+
 // Jobs that share a budget of two cores: a job alone borrows the idle core for a helper, two
 // jobs leave nothing to borrow, and jobs plus lent cores never exceed the two. The files come
 // out the same as when each converts alone.

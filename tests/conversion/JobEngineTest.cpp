@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -369,6 +370,18 @@ TEST(CoreBudget, LendsOnlyIdleCoresAndAsksThemBackWhenJobsNeedThem) {
     ASSERT_TRUE(narrow.TryAcquireJobSlot());
     EXPECT_FALSE(narrow.TryAcquireJobSlot());
     EXPECT_EQ(narrow.TryBorrow(4), 1u);
+}
+
+// A slot given back between a look at the jobs and the wait that follows it wakes that wait at
+// once; before, the waiter slept its whole timeout.
+TEST(CoreBudget, AWaitSeesAReleaseThatCameBeforeIt) {
+    CoreBudget budget(1, 1);
+    ASSERT_TRUE(budget.TryAcquireJobSlot());
+    const unsigned long seen = budget.Releases();
+    budget.ReleaseJobSlot();
+    const auto start = std::chrono::steady_clock::now();
+    budget.WaitForRelease(seen, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 } // namespace
