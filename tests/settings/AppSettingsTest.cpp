@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "settings/AutostartEntry.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/RegistryText.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <filesystem>
@@ -39,12 +40,6 @@ protected:
             RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(data.data()), &size);
         RegCloseKey(key);
         return result == ERROR_SUCCESS ? std::string(data.c_str()) : "<missing>";
-    }
-    static bool KeyExists(HKEY root, const char* path) {
-        HKEY key = nullptr;
-        const bool exists = RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
-        RegCloseKey(key);
-        return exists;
     }
 
     ScopedXdgEnvironment environment_;

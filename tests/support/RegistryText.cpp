@@ -11,6 +11,13 @@ LONG SetText(HKEY root, const char* path, const char* name, const std::string& t
     return result;
 }
 
+bool KeyExists(HKEY root, const char* path) {
+    HKEY key = nullptr;
+    const bool exists = RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return exists;
+}
+
 LONG QueryText(HKEY root, const char* path, const char* name, std::string& text) {
     HKEY key = nullptr;
     LONG result = RegOpenKeyExA(root, path, 0, KEY_READ, &key);

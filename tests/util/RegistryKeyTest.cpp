@@ -1,5 +1,6 @@
 #include "util/RegistryKey.h"
 
+#include "tests/support/RegistryText.h"
 #include "tests/support/ScopedXdgEnvironment.h"
 
 #include <cstring>
@@ -34,12 +35,7 @@ protected:
         }
         return result;
     }
-    static bool KeyExists(const char* path) {
-        HKEY key = nullptr;
-        const bool exists = RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
-        RegCloseKey(key);
-        return exists;
-    }
+    static bool KeyExists(const char* path) { return ::KeyExists(HKEY_CURRENT_USER, path); }
 
     ScopedXdgEnvironment environment_;
 };
