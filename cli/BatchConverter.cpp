@@ -1,9 +1,12 @@
 #include "cli/BatchConverter.h"
 
 #include "cli/JobFailureRecorder.h"
+#include "conversion/ConversionWorker.h"
 #include "conversion/CoreBudget.h"
 #include "conversion/JobEngine.h"
 #include "conversion/JobProgress.h"
+#include "decoder/decoder.h"
+#include "res/resource.h"
 
 #include <chrono>
 #include <deque>
@@ -53,7 +56,11 @@ public:
 
     void RemoveRow(int row) override {
         const ConversionJob& job = *JobAt(row);
-        const std::string failure = m_failures.Take(job);
+        std::string failure = m_failures.Take(job);
+        // A worker that threw reports nothing, yet its job is no conversion either.
+        if (failure.empty() && job.m_bFailed != 0) {
+            failure = DecoderFailureText(IDS_ERR_CONVERSION, XA_ERROR_INTERNAL);
+        }
         if (!failure.empty()) {
             m_reporter.JobFailed(job.m_strSource, failure);
             ++m_outcome.failed;

@@ -14,35 +14,10 @@
 
 namespace {
 
-// String `id` with its one "%s" filled with the decoder's text for `rc` ("%%" stands for '%').
-std::string FormatDecoderError(unsigned int id, int rc) {
-    const std::string_view format = LoadStringResource(id);
-    const char* detail = xaudio_error_string(rc);
-    std::string text;
-    bool filled = false;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                text += '%';
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 's' && !filled) {
-                text += detail != nullptr ? detail : "";
-                filled = true;
-                ++i;
-                continue;
-            }
-        }
-        text += format[i];
-    }
-    return text;
-}
-
 // Shows the failure from this thread and waits until it is dismissed; the job stays not done meanwhile.
 void ReportFailure(ConversionJob& job, unsigned int id, int rc) {
     job.m_bFailed = 1;
-    AfxMessageBox(FormatDecoderError(id, rc), MB_OK | MB_ICONEXCLAMATION, job.m_strSource);
+    AfxMessageBox(DecoderFailureText(id, rc), MB_OK | MB_ICONEXCLAMATION, job.m_strSource);
 }
 
 bool PlayGoesOn(int rc) {
@@ -146,6 +121,30 @@ void EndJob(ConversionJob& job) {
 }
 
 } // namespace
+
+std::string DecoderFailureText(unsigned int id, int rc) {
+    const std::string_view format = LoadStringResource(id);
+    const char* detail = xaudio_error_string(rc);
+    std::string text;
+    bool filled = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == '%') {
+                text += '%';
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == 's' && !filled) {
+                text += detail != nullptr ? detail : "";
+                filled = true;
+                ++i;
+                continue;
+            }
+        }
+        text += format[i];
+    }
+    return text;
+}
 
 void ConversionWorker(void* argument) {
     if (argument == nullptr) {
