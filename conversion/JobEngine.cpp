@@ -210,7 +210,9 @@ void JobEngine::DeleteJob(ConversionJob* job) {
 int JobEngine::StopAllForExit(const JobRows& rows) {
     const int count = rows.Count();
     for (int row = 0; row < count; ++row) {
-        if (ConversionJob* job = rows.JobAt(row)) {
+        ConversionJob* job = rows.JobAt(row);
+        // A job that is done already keeps its outcome: it was converted, or it failed.
+        if (job != nullptr && job->m_bDone == 0) {
             job->m_bAbort = 1;
             if (job->m_hThread == 0) {
                 // A pending job must never start now.

@@ -79,8 +79,8 @@ public:
     // Delete (after the row is gone): the job is done and stops; its record goes once the worker
     // has ended.
     void DeleteJob(ConversionJob* job);
-    // Exit: every job asked to stop, and every job without a worker marked done so that it never
-    // starts. Returns the number of rows.
+    // Exit: every job not done yet asked to stop, and every one without a worker marked done so
+    // that it never starts. Returns the number of rows.
     static int StopAllForExit(const JobRows& rows);
     // The window's end: every job asked to stop. Returns the number of rows.
     static int AbortAll(const JobRows& rows);

@@ -353,6 +353,22 @@ TEST_F(JobEngineTest, StartBeyondTheBoundWaitsForASlotAndExitKeepsPendingJobsFro
     EXPECT_FALSE(fs::exists(m_folder / "third.wav"));
 }
 
+// A job that ended in the last round but is still listed was converted: Exit must not mark it as
+// stopped, or the batch counts it neither converted nor failed.
+TEST_F(JobEngineTest, ExitLeavesAJobThatIsDoneAsItEnded) {
+    JobEngine engine(std::make_shared<CoreBudget>(1, 1));
+    ListRows rows;
+    CopyFixture(m_folder / "done.mp3");
+    ConversionJob* job = Add(engine, rows, m_folder / "done.mp3", true);
+    ASSERT_TRUE(Eventually([&] { return job->m_bDone != 0; }));
+
+    EXPECT_EQ(JobEngine::StopAllForExit(rows), 1);
+    EXPECT_EQ(job->m_bAbort, 0);
+    EXPECT_EQ(job->m_bFailed, 0);
+    ASSERT_TRUE(TickUntilEmpty(engine, rows));
+    EXPECT_TRUE(fs::exists(m_folder / "done.wav"));
+}
+
 TEST(CoreBudget, LendsOnlyIdleCoresAndAsksThemBackWhenJobsNeedThem) {
     CoreBudget budget(4, 4);
     ASSERT_TRUE(budget.TryAcquireJobSlot());
