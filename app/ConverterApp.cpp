@@ -145,8 +145,9 @@ void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
     } else if (m_hMainWnd != nullptr) {
         HandOffCommandLine(m_hMainWnd);
     } else {
-        // Without a runtime folder there is no mailbox: the files go to the list directly.
-        ForEachHandOffItem(m_lpCmdLine, [this](const std::string& path) { m_pMainDlg->AddSourceFile(path); });
+        // Without a runtime folder there is no mailbox: the paths go to the list directly, a folder
+        // as its MP3 files just as when handed over.
+        ForEachHandOffItem(m_lpCmdLine, [this](const std::string& path) { m_pMainDlg->AddGivenPath(path); });
     }
     if (!m_refusedName.empty()) {
         ReportRefusedNameToOwnWindow();

@@ -102,6 +102,22 @@ TEST_F(LarkspurProgram, AHandedOverFolderBecomesItsMp3FilesWithTheStructureKept)
                                               "Album/CD2/track 2.wav", "More", "More/b.wav"}));
 }
 
+// A runtime folder others can read is not used: with no mailbox the first copy takes its own
+// command line directly, and a folder there still stands for its MP3 files.
+TEST_F(LarkspurProgram, WithoutAPrivateRuntimeFolderTheFirstCopyStillOpensAGivenFolder) {
+    fs::create_directories(SocketPath().parent_path());
+    fs::permissions(SocketPath().parent_path(), fs::perms(0755));
+    fs::create_directories(Music() / "Album");
+    Mp3("Album/a");
+    SetUpOutputFolder();
+    m_firstCopy = Start({(Music() / "Album").string()}, true);
+    EXPECT_TRUE(Eventually([&] { return Converted("Album/a"); }));
+    EXPECT_FALSE(fs::exists(SocketPath()));
+    // Nothing can reach it through a window: it is ended as a log-out would.
+    m_firstCopy->SendSignal(SIGTERM);
+    EXPECT_EQ(m_firstCopy->WaitForExit(), 0);
+}
+
 TEST_F(LarkspurProgram, ThreeQuickSendersGiveThreeJobsInTheirOrder) {
     UseSettings(false); // one job after the other, so the order shows in the files' completion
     StartFirstCopy();
