@@ -147,6 +147,13 @@ int SegmentedDecode::Step(const unsigned char* pcm, std::size_t bytes, int decod
     needSamples = false;
     BorrowHelpers();
     if (m_workerSegment) {
+        {
+            // A helper's failure ends the job now, not after the rest of this segment.
+            std::lock_guard guard(m_lock);
+            if (m_error != XA_SUCCESS) {
+                return m_error;
+            }
+        }
         int rc = XA_SUCCESS;
         bool done = false;
         if (bytes != 0) {
