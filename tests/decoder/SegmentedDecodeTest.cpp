@@ -295,28 +295,35 @@ TEST_F(LongFile, HelperGivesAClaimedCoreBack) {
 }
 
 // A write that fails midway (here the file size limit) keeps the sample frames that reached the
-// file before it, as a decode in one piece does, and reports the failure.
+// file before it, as a decode in one piece does, and reports the failure. Helpers write their
+// segments past the limit and fail first: the job then ends at once with the gapless prefix.
 TEST_F(LongFile, FailedWriteKeepsWhatWasWritten) {
     constexpr rlim_t kLimit = 200 * 1024;
-    TestCores cores(3);
-    const XA_HelperCores record = cores.Record();
-    const std::string wav = m_folder / "limited.wav";
-    ConversionResult result;
-    {
-        const ScopedFileSizeLimit limit(kLimit);
-        ASSERT_TRUE(limit.IsSet());
-        result = Convert(Source(), wav, std::numeric_limits<int>::max(), [&](XA_DecoderInfo* d) {
-            decoder_set_helper_cores(d, &record);
-            decoder_set_segment_count(d, 3);
-        });
-    }
+    for (const bool helped : {false, true}) {
+        TestCores cores(3);
+        const XA_HelperCores record = cores.Record();
+        const std::string wav = m_folder / (helped ? "limited-helped.wav" : "limited.wav");
+        ConversionResult result;
+        {
+            const ScopedFileSizeLimit limit(kLimit);
+            ASSERT_TRUE(limit.IsSet());
+            result = Convert(Source(), wav, std::numeric_limits<int>::max(), [&](XA_DecoderInfo* d) {
+                if (helped) {
+                    decoder_set_helper_cores(d, &record);
+                }
+                decoder_set_segment_count(d, 3);
+            });
+        }
 
-    EXPECT_EQ(result.lastPlay, XA_ERROR_OUTPUT_WRITE_FAILED);
-    const auto partial = Pcm(wav);
-    EXPECT_GT(partial.size(), kLimit / 2);
-    EXPECT_LE(partial.size(), kLimit);
-    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), m_whole.begin()));
-    EXPECT_EQ(cores.Out(), 0u);
+        EXPECT_EQ(result.lastPlay, XA_ERROR_OUTPUT_WRITE_FAILED) << "helped: " << helped;
+        const auto partial = Pcm(wav);
+        if (!helped) {
+            EXPECT_GT(partial.size(), kLimit / 2);
+        }
+        EXPECT_LE(partial.size(), kLimit);
+        EXPECT_TRUE(std::equal(partial.begin(), partial.end(), m_whole.begin())) << "helped: " << helped;
+        EXPECT_EQ(cores.Out(), 0u);
+    }
 }
 
 // Several conversions share two cores: never more are out, and each file is still exact.
