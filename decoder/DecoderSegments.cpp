@@ -15,9 +15,14 @@ bool CanSegment(const Decoder& decoder) {
     const bool wanted = decoder.helperCores.borrow != nullptr || decoder.segmentCount > 1;
     // Only into an output that holds nothing yet, and only from a file with a known size (a pipe
     // cannot be read again from the middle).
-    return wanted && output.write_at != nullptr && output.set_data_length != nullptr &&
-           (decoder.ports & XA_OUTPUT_PORT_FIRST) != 0 && !decoder.outputHasFormat &&
-           decoder.inputInfo.size.load() != 0;
+    const bool fits = wanted && output.write_at != nullptr && output.set_data_length != nullptr &&
+                      (decoder.ports & XA_OUTPUT_PORT_FIRST) != 0 && !decoder.outputHasFormat &&
+                      decoder.inputInfo.size.load() != 0;
+    // What the open stream already tells: a kind of frame the survey would refuse, or (when
+    // helpers split freely) too few frames to split, would start a helper for nothing. The survey
+    // still decides for the whole stream.
+    return fits && decoder.stream.CurrentFrameCuttable() &&
+           (decoder.segmentCount > 1 || SegmentedDecode::LongEnoughToSplit(decoder.stream.ExpectedFrames()));
 }
 
 } // namespace

@@ -253,6 +253,15 @@ StreamSurvey MpegStream::Survey(const std::atomic<bool>& stop) {
     return survey;
 }
 
+bool MpegStream::CurrentFrameCuttable() const {
+    mpg123_frameinfo kind{};
+    return m_handle != nullptr && mpg123_info(m_handle, &kind) == MPG123_OK && CanCutExactly(kind);
+}
+
+std::int64_t MpegStream::ExpectedFrames() const {
+    return m_handle != nullptr ? std::max<std::int64_t>(-1, mpg123_framelength(m_handle)) : -1;
+}
+
 int MpegStream::SeekToSample(std::int64_t sample, const FrameIndex* index) {
     // libmpg123 copies the entries; it only takes them through a pointer to mutable data.
     if (index != nullptr && mpg123_set_index(m_handle, const_cast<off_t*>(index->offsets.data()), index->step,

@@ -72,6 +72,10 @@ public:
     // be cut: see the rule in the source. Gives up (not cuttable) once `stop` is set. The stream
     // is spent afterwards.
     StreamSurvey Survey(const std::atomic<bool>& stop);
+    // Whether the frame last read is of a kind the survey can cut; a quick look before a survey.
+    bool CurrentFrameCuttable() const;
+    // How many frames libmpg123 expects the stream to have (from a tag or the file's size), or -1.
+    std::int64_t ExpectedFrames() const;
     // Positions the stream so that the next Decode starts at output sample `sample`, finding the
     // frame through `index` (from a survey of the same input) when there is one.
     int SeekToSample(std::int64_t sample, const FrameIndex* index);

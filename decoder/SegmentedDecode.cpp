@@ -79,6 +79,10 @@ MpegStream& SegmentedDecode::WorkerStream() {
     return m_workerInput ? m_workerInput->Stream() : m_workerStream;
 }
 
+bool SegmentedDecode::LongEnoughToSplit(std::int64_t frames) {
+    return frames < 0 || frames >= 2 * kMinSegmentFrames;
+}
+
 void SegmentedDecode::PlanFixedSegments() {
     if (m_setup.segmentCount <= 1) {
         return;

@@ -43,6 +43,10 @@ public:
     SegmentedDecode& operator=(const SegmentedDecode&) = delete;
     ~SegmentedDecode();
 
+    // Whether a stream of about `frames` frames (negative: not known) is long enough for a helper
+    // to take a part of it.
+    static bool LongEnoughToSplit(std::int64_t frames);
+
     // Cuts the input into the fixed count of segments, when that count was asked for: surveys
     // the stream first, on the calling thread. Call once before the first Step.
     void PlanFixedSegments();

@@ -117,6 +117,24 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureInSegments,
                                     std::to_string(std::get<1>(param.param));
                          });
 
+// Helpers lent for a stream that the open stream already shows cannot be split (too short, or
+// of a kind that does not cut exactly) stay unborrowed, and the file still decodes in one piece.
+TEST(UnsplittableStream, BorrowsNoHelper) {
+    for (const char* fixture : {"cbr-stereo.mp3", "mpeg2-mono.mp3", "mpeg25-mono.mp3"}) {
+        TempFolder folder;
+        const std::string source = FixturePath(fixture);
+        const auto whole = WholePcm(source, folder / "whole.wav");
+        TestCores cores(3);
+        const XA_HelperCores record = cores.Record();
+        const ConversionResult result =
+            Convert(source, folder / "helped.wav", std::numeric_limits<int>::max(),
+                    [&](XA_DecoderInfo* d) { decoder_set_helper_cores(d, &record); });
+        EXPECT_EQ(result.lastPlay, XA_END_OF_INPUT) << fixture;
+        EXPECT_EQ(cores.Borrowed(), 0u) << fixture;
+        EXPECT_TRUE(Pcm(folder / "helped.wav") == whole) << fixture;
+    }
+}
+
 // Encodings beside the fixtures' that stress the cutting rule: mono (the synthesis filter's
 // phase must match), the lowest MPEG-1 bit rate (the bit reservoir reaches back furthest), a
 // VBR stream with a Xing tag and one without any tag.
