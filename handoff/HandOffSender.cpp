@@ -1,5 +1,6 @@
 #include "handoff/HandOffSender.h"
 
+#include "handoff/CommandLine.h"
 #include "handoff/MailboxText.h"
 #include "platform/Clipboard.h"
 #include "platform/Thread.h"
@@ -58,5 +59,5 @@ bool HandOffText(HWND target, const std::string& commandLine) {
     if (commandLine.empty()) {
         return true;
     }
-    return AppendToMailbox(target, kHandOffFormatName, '|', commandLine, ID_HANDOFF);
+    return AppendToMailbox(target, kHandOffFormatName, kHandOffDelimiter, commandLine, ID_HANDOFF);
 }
