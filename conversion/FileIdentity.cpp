@@ -1,6 +1,7 @@
 #include "conversion/FileIdentity.h"
 
-#include <algorithm>
+#include "text/AsciiCase.h"
+
 #include <functional>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -18,12 +19,6 @@ bool IgnoresCase(const std::string& folder) {
         return false;
     }
     return info.f_type == MSDOS_SUPER_MAGIC || info.f_type == kExfatMagic;
-}
-
-std::string LowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
 }
 
 } // namespace

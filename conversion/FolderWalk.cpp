@@ -1,6 +1,7 @@
 #include "conversion/FolderWalk.h"
 
 #include "conversion/NaturalOrder.h"
+#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,9 +24,8 @@ bool HasMp3Extension(std::string_view name) {
         return false;
     }
     const std::string_view extension = name.substr(name.size() - kMp3Extension.size());
-    return std::equal(extension.begin(), extension.end(), kMp3Extension.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    return std::equal(extension.begin(), extension.end(), kMp3Extension.begin(),
+                      [](char a, char b) { return LowerAscii(a) == b; });
 }
 
 struct Entry {

@@ -1,5 +1,7 @@
 #include "conversion/NaturalOrder.h"
 
+#include "text/AsciiCase.h"
+
 #include <cstddef>
 
 namespace {
@@ -8,9 +10,9 @@ bool IsDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
+// As an unsigned byte, so the bytes of other characters sort after every ASCII one.
 unsigned char FoldCase(char ch) {
-    const auto byte = static_cast<unsigned char>(ch);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+    return static_cast<unsigned char>(LowerAscii(ch));
 }
 
 // The digit run that starts at `at`, without its leading zeros; `at` moves past the run.
