@@ -2,6 +2,7 @@
 
 #include "conversion/NaturalOrder.h"
 #include "text/AsciiCase.h"
+#include "text/TextOperations.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,7 +74,8 @@ public:
             !m_visited.insert({info.st_dev, info.st_ino}).second) {
             return;
         }
-        const std::string prefix = path.ends_with('/') ? path : path + '/';
+        std::string prefix = path;
+        AppendCharIfMissing(prefix, '/');
         for (const Entry& entry : ReadFolder(path)) {
             if (entry.folder) {
                 Folder(prefix + entry.name, subfolder.empty() ? entry.name : subfolder + '/' + entry.name);
@@ -130,5 +132,7 @@ std::string WavFolderKeepingStructure(const std::string& wavFolder, const Mp3Sou
     if (wavFolder.empty() || source.subfolder.empty()) {
         return wavFolder;
     }
-    return (wavFolder.ends_with('/') ? wavFolder : wavFolder + '/') + source.subfolder;
+    std::string folder = wavFolder;
+    AppendCharIfMissing(folder, '/');
+    return folder + source.subfolder;
 }

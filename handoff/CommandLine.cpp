@@ -1,5 +1,7 @@
 #include "handoff/CommandLine.h"
 
+#include "text/TextOperations.h"
+
 #include <strings.h>
 #include <vector>
 
@@ -12,7 +14,8 @@ std::string MadeAbsolute(const std::string& argument, const std::string& working
     if (argument.front() == '/' || workingFolder.empty()) {
         return argument;
     }
-    std::string folder = workingFolder.back() == '/' ? workingFolder : workingFolder + '/';
+    std::string folder = workingFolder;
+    AppendCharIfMissing(folder, '/');
     return folder + argument;
 }
 
