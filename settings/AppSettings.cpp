@@ -11,10 +11,10 @@ namespace {
 constexpr char kSettingsKey[] = "SoftWare\\Larkspur\\Larkspur";
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kRunValue[] = "Larkspur";
-// WriteString stores at most 1023 characters; reading through a buffer of that size plus the
-// NUL brings back every folder that a save can store. (A 512-byte read would lose any folder of
-// 512 characters or more at the next start, silently sending WAV files beside their MP3 files.)
-constexpr DWORD kFolderReadSize = 1024;
+// The longest text a save can store plus its NUL: every saved folder comes back whole. (A 512-byte
+// read would lose any folder of 512 characters or more at the next start, silently sending WAV
+// files beside their MP3 files.)
+constexpr DWORD kFolderReadSize = kMaxStoredText + 1;
 
 } // namespace
 

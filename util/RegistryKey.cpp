@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::size_t kMaxSubKeyPath = 259;
-constexpr std::size_t kMaxStoredText = 1023;
 constexpr DWORD kNumberBufferSize = 64;
 constexpr DWORD kEnumeratedNameSize = 256;
 constexpr DWORD kEnumerationBufferSize = 1024;

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 
+// The longest text, in bytes without its NUL, that WriteString stores.
+inline constexpr std::size_t kMaxStoredText = 1023;
+
 class CRegistryKey {
 public:
     CRegistryKey() = default;
@@ -24,7 +27,7 @@ public:
     // Reads a value of at most nSize bytes into pszBuffer (room for nSize + 1 bytes). A value of
     // a type other than REG_SZ is still read as text, and removed when the key allows it.
     BOOL ReadString(LPCSTR pszName, LPSTR pszBuffer, DWORD nSize);
-    // Stores the first 1023 bytes of pszValue as REG_SZ.
+    // Stores the first kMaxStoredText bytes of pszValue as REG_SZ.
     BOOL WriteString(LPCSTR pszName, LPCSTR pszValue);
     // Reads decimal text; a value of another type succeeds and leaves nValue unchanged.
     BOOL ReadNumber(LPCSTR pszName, int& nValue);
