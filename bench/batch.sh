@@ -23,12 +23,10 @@ for ((i = 2; i <= files; i++)); do
     cp "$work/in/track-01.mp3" "$(printf '%s/in/track-%02d.mp3' "$work" "$i")"
 done
 
-seconds() {
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null
-    local end=$EPOCHREALTIME
+# Seconds of one run; its files are removed afterwards, outside the timing.
+timed_run() {
+    seconds "$@"
     rm -f "$work"/out/*.wav
-    awk -v start="$start" -v end="$end" 'BEGIN { print end - start }'
 }
 one_after_another() {
     for mp3 in "$work"/in/*.mp3; do
@@ -41,19 +39,19 @@ two_at_once() {
 ours_j1() { "$convert" -q -j 1 -o "$work/out" "$work"/in/*.mp3; }
 ours_j2() { "$convert" -q -j 2 -o "$work/out" "$work"/in/*.mp3; }
 
-seconds ours_j2 >/dev/null # warm the caches
+timed_run ours_j2 >/dev/null # warm the caches
 : >"$work/times"
 for ((round = 0; round < rounds; round++)); do
     if ((round % 2 == 0)); then
-        sequential=$(seconds one_after_another)
-        parallel=$(seconds two_at_once)
-        j1=$(seconds ours_j1)
-        j2=$(seconds ours_j2)
+        sequential=$(timed_run one_after_another)
+        parallel=$(timed_run two_at_once)
+        j1=$(timed_run ours_j1)
+        j2=$(timed_run ours_j2)
     else
-        j2=$(seconds ours_j2)
-        j1=$(seconds ours_j1)
-        parallel=$(seconds two_at_once)
-        sequential=$(seconds one_after_another)
+        j2=$(timed_run ours_j2)
+        j1=$(timed_run ours_j1)
+        parallel=$(timed_run two_at_once)
+        sequential=$(timed_run one_after_another)
     fi
     echo "$sequential $parallel $j1 $j2" >>"$work/times"
     printf 'round %d: mpg123 one after another %.2f s, xargs -P2 %.2f s, larkspur-convert -j 1 %.2f s, -j 2 %.2f s\n' \

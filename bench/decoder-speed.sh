@@ -17,13 +17,6 @@ sox -n -r 44100 -c 2 -b 16 "$work/source.wav" synth 240 sine 200-4000 sine 3000-
 lame --quiet -b 128 "$work/source.wav" "$work/in.mp3"
 rm "$work/source.wav"
 
-# Seconds that one run of the command takes.
-seconds() {
-    local start=$EPOCHREALTIME
-    "$@" >/dev/null
-    local end=$EPOCHREALTIME
-    awk -v start="$start" -v end="$end" 'BEGIN { print end - start }'
-}
 # Each run writes a new file, as a user's conversion does; replacing the last run's output would
 # time the file system's eviction of it too.
 run_mpg123() {

@@ -12,9 +12,10 @@ program=$(realpath "${1:-build/app/larkspur}")
 files=${2:-10000}
 fixture=$(realpath tests/fixtures/mpeg25-mono.mp3)
 . scripts/require-tools.sh
+. bench/timing.sh
 require_tools "$program"
 
-work=$(mktemp -d -p "${BENCH_DIR:-$([ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}")
+work=$(make_work_dir)
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 export XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$work/in"
