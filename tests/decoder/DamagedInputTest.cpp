@@ -45,7 +45,7 @@ protected:
     // Converts `bytes` as an MP3 file.
     ConversionResult ConvertBytes(const std::string& bytes, std::optional<WavContents>& wav) {
         const std::string mp3 = m_folder / "damaged.mp3";
-        std::ofstream(mp3, std::ios::binary) << bytes;
+        EXPECT_TRUE(WriteFileContents(mp3, bytes));
         const ConversionResult result = Convert(mp3, m_folder / "damaged.wav");
         wav = ReadWav(m_folder / "damaged.wav");
         return result;

@@ -1,6 +1,7 @@
 // Decoding one input in segments on several threads: the same PCM as a decode in one piece,
 // a valid gapless prefix after a stop, rising progress, and no more cores than lent.
 #include "tests/decoder/DecoderTestSupport.h"
+#include "tests/support/LongMp3.h"
 #include "tests/support/ScopedFileSizeLimit.h"
 
 #include <algorithm>
@@ -60,12 +61,7 @@ private:
 };
 
 // A sweep in both channels, which changes every frame, so a sample that differs shows.
-bool MakeSweepMp3(const std::string& path, int seconds, const std::string& lameOptions) {
-    const std::string command = "sox -q -n -r 44100 -c 2 -t wav - synth " + std::to_string(seconds) +
-                                " sine 200-4000 sine 3000-300 gain -6 2>/dev/null | lame --quiet " +
-                                lameOptions + " - '" + path + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
+constexpr const char* kSweep = "sine 200-4000 sine 3000-300 gain -6";
 
 std::vector<unsigned char> Pcm(const std::string& wav) {
     const auto contents = ReadWav(wav);
@@ -143,7 +139,7 @@ class EncodingInSegments : public testing::TestWithParam<const char*> {};
 TEST_P(EncodingInSegments, SamePcmAsInOnePiece) {
     TempFolder folder;
     const std::string source = folder / "sweep.mp3";
-    if (!MakeSweepMp3(source, 12, GetParam())) {
+    if (!MakeLongMp3(source, 12, kSweep, GetParam())) {
         GTEST_SKIP() << "sox or lame is missing";
     }
     const auto whole = WholePcm(source, folder / "whole.wav");
@@ -170,7 +166,7 @@ class LongFile : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_folder = std::make_unique<TempFolder>();
-        if (MakeSweepMp3(*s_folder / "long.mp3", 40, "-b 128")) {
+        if (MakeLongMp3(*s_folder / "long.mp3", 40, kSweep)) {
             s_whole = WholePcm(*s_folder / "long.mp3", *s_folder / "whole.wav");
         }
     }
