@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mpg123.h>
 #include <optional>
 
 namespace {
@@ -12,9 +13,7 @@ constexpr std::size_t kHeaderBytes = 4;
 constexpr std::size_t kId3v2HeaderBytes = 10;
 
 struct FrameHeader {
-    int layer;
-    long sampleRate;
-    bool mono;
+    FrameKind kind;
     std::size_t bytes; // the whole frame, header included
 };
 
@@ -38,7 +37,7 @@ std::optional<FrameHeader> ParseHeader(const unsigned char* h) {
     const long kbps = layer == 3 ? kLayer3Kbps[bitrateIndex] : kLayer2Kbps[bitrateIndex];
     const long rate = kRates[rateIndex];
     const auto bytes = static_cast<std::size_t>(144000 * kbps / rate + ((h[2] >> 1) & 0x1));
-    return FrameHeader{layer, rate, (h[3] >> 6) == 3, bytes};
+    return FrameHeader{FrameKind{MPG123_1_0, layer, rate, (h[3] >> 6) == 3}, bytes};
 }
 
 // Tags that may follow the last frame.
@@ -117,7 +116,7 @@ FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input, F
         return walk;
     }
     std::uint64_t offset = *first;
-    std::optional<FrameHeader> kind;
+    std::optional<FrameKind> kind;
     std::optional<std::int64_t> firstSampled; // the walk's number of the frame at `sampling.first`
     for (;;) {
         std::size_t available = 0;
@@ -137,9 +136,8 @@ FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input, F
             return walk; // damage, a cut-off header or something else between frames
         }
         if (!kind) {
-            kind = header;
-        } else if (header->layer != kind->layer || header->sampleRate != kind->sampleRate ||
-                   header->mono != kind->mono) {
+            kind = header->kind;
+        } else if (header->kind != *kind) {
             return walk;
         }
         if (reader.At(offset, header->bytes, available) == nullptr || available < header->bytes) {
@@ -156,9 +154,7 @@ FrameWalk WalkFrames(const XA_InputModule& module, XA_InputModuleState* input, F
     }
     if (kind) {
         walk.unbroken = true;
-        walk.layer = kind->layer;
-        walk.sampleRate = kind->sampleRate;
-        walk.mono = kind->mono;
+        walk.kind = *kind;
     }
     return walk;
 }

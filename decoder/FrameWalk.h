@@ -3,6 +3,7 @@
 // with nothing in between? Reads the file in large blocks, so that it costs little beside decoding.
 #pragma once
 
+#include "decoder/FrameKind.h"
 #include "decoder/decoder.h"
 
 #include <atomic>
@@ -12,9 +13,7 @@
 struct FrameWalk {
     bool unbroken = false; // one kind of frame, back to back, from the first to the end
     std::int64_t frames = 0;
-    int layer = 0;
-    long sampleRate = 0;
-    bool mono = false;
+    FrameKind kind;
     // Where the frames picked by the walk's FrameSampling start in the file; empty when no frame
     // starts where the sampling begins.
     std::vector<std::uint64_t> sampledOffsets;

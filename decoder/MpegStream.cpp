@@ -29,6 +29,11 @@ bool CanCutExactly(const mpg123_frameinfo& kind) {
     return kind.version == MPG123_1_0 && (kind.layer == 2 || kind.layer == 3) && kind.bitrate > 0;
 }
 
+// What libmpg123 tells of a frame, as the kind that a stream keeps.
+FrameKind KindOf(const mpg123_frameinfo& info) {
+    return FrameKind{info.version, info.layer, info.rate, info.mode == MPG123_M_MONO};
+}
+
 // Two frames far enough in that the encoder delay of a gapless stream (at most 4095 samples plus
 // the decoder's 529) lies before them, where libmpg123 counts output samples steadily.
 constexpr std::int64_t kOffsetFrame = 8;
@@ -180,7 +185,7 @@ bool MpegStream::AcceptFrame(off_t number) {
     const auto position = static_cast<std::uint64_t>(mpg123_framepos(m_handle));
     mpg123_frameinfo info{};
     mpg123_info(m_handle, &info);
-    const FrameKind kind{info.version, info.layer, info.rate, info.mode == MPG123_M_MONO};
+    const FrameKind kind = KindOf(info);
     const bool follows = m_frameNumber >= 0 && number == m_frameNumber + 1;
     m_frameNumber = number;
     if (!follows) {
@@ -237,8 +242,7 @@ StreamSurvey MpegStream::Survey(const std::atomic<bool>& stop) {
         return survey;
     }
     const FrameWalk walk = WalkFrames(*m_module, m_input, sampling, stop);
-    if (!walk.unbroken || walk.layer != kind.layer || walk.sampleRate != kind.rate ||
-        walk.mono != (kind.mode == MPG123_M_MONO) || walk.frames < 4 * kOffsetFrame) {
+    if (!walk.unbroken || walk.kind != KindOf(kind) || walk.frames < 4 * kOffsetFrame) {
         return survey;
     }
     survey.frameCount = walk.frames;

@@ -1,6 +1,7 @@
 // One MPEG audio stream decoded by libmpg123 into 16-bit PCM, read through an input module.
 #pragma once
 
+#include "decoder/FrameKind.h"
 #include "decoder/decoder.h"
 
 #include <atomic>
@@ -36,17 +37,6 @@ struct PcmFormat {
     int channels = 0;
 
     bool operator==(const PcmFormat&) const = default;
-};
-
-// What must stay the same from frame to frame across damage: a frame found in the middle of
-// garbage that differs from the stream's frames is garbage too.
-struct FrameKind {
-    int version = 0;
-    int layer = 0;
-    long sampleRate = 0;
-    bool mono = false;
-
-    bool operator==(const FrameKind&) const = default;
 };
 
 class MpegStream {
@@ -108,7 +98,9 @@ private:
     std::size_t m_frameBytes = 0;
     off_t m_frameNumber = -1;     // the last decoded frame's number, -1 before the first
     std::uint64_t m_frameEnd = 0; // where in the input the last accepted frame ended
-    FrameKind m_frameKind;        // and what kind of frame it was
-    bool m_inDamage = false;      // data was skipped since the last accepted frame
+    // and what kind of frame it was: a frame found in the middle of garbage that differs from the
+    // stream's frames is garbage too
+    FrameKind m_frameKind;
+    bool m_inDamage = false; // data was skipped since the last accepted frame
     std::uint64_t m_skippedBytes = 0;
 };
