@@ -165,9 +165,8 @@ mode_t ModeOf(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0644;
 }
 
-bool Store(const std::string& path, const QByteArray& before, const QByteArray& after) {
-    return after == before ||
-           ReplaceFileWith(path, std::string_view(after.constData(), after.size()), ModeOf(path));
+bool Store(const std::string& path, const QByteArray& document) {
+    return ReplaceFileWith(path, std::string_view(document.constData(), document.size()), ModeOf(path));
 }
 
 } // namespace
@@ -204,7 +203,7 @@ bool AddThunarAction(const ThunarAction& action) {
     }
     const QByteArray base = current.trimmed().isEmpty() ? SystemDefaultActions() : current;
     const std::optional<QByteArray> merged = WithThunarAction(base, action);
-    return merged && Store(path, current, *merged);
+    return merged && Store(path, *merged);
 }
 
 bool RemoveThunarAction(const QString& uniqueId) {
@@ -217,5 +216,5 @@ bool RemoveThunarAction(const QString& uniqueId) {
         return current.has_value();
     }
     const std::optional<QByteArray> cleaned = WithoutThunarAction(*current, uniqueId);
-    return cleaned && Store(path, *current, *cleaned);
+    return cleaned && Store(path, *cleaned);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -127,6 +128,29 @@ TEST(DesktopEntry, WriteReplacesInOneStepAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(RemoveDesktopEntry(path));
     EXPECT_FALSE(WriteDesktopEntry("/dev/null/entry.desktop", entry));
+}
+
+// File managers load an entry again whenever it changes, so one that is already as wanted stays
+// the same file; other bytes of the same length, or another mode, are still written.
+TEST(DesktopEntry, AFileAlreadyAsWantedIsNotWrittenAgain) {
+    ScopedXdgEnvironment environment;
+    const std::string path = (environment.DataHome() / "entry.desktop").string();
+    const std::vector<DesktopFileGroup> groups{{"Desktop Entry", {{"Type", "Service"}}}};
+    const std::string text = FormatDesktopFile(groups);
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    ASSERT_TRUE(WriteDesktopFile(path, groups, 0644));
+    const ino_t written = inode();
+    ASSERT_TRUE(WriteDesktopFile(path, groups, 0644));
+    EXPECT_EQ(inode(), written) << "the same bytes were written again";
+
+    ASSERT_TRUE(WriteFileContents(path, std::string(text.size(), 'x')));
+    ASSERT_TRUE(WriteDesktopFile(path, groups, 0644));
+    EXPECT_EQ(ReadFileContents(path), text);
+    ASSERT_TRUE(WriteDesktopFile(path, groups, 0755));
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0755));
 }
 
 } // namespace
