@@ -1,6 +1,7 @@
 #include "ui/StatusNotifierItem.h"
 
 #include "ui/DBusMenuExporter.h"
+#include "ui/IconResources.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -17,8 +18,6 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 // A watcher that does not answer within this time is taken for none: the call blocks the UI.
 constexpr int kWatcherTimeoutMs = 2000;
-// The sizes the program draws its tray picture at; the tray scales the nearest one.
-constexpr int kPixmapSides[] = {16, 22, 24, 32, 48};
 
 constexpr QDBusConnection::RegisterOptions kExports = QDBusConnection::ExportAllSlots |
                                                       QDBusConnection::ExportAllProperties |
@@ -55,7 +54,7 @@ bool StatusNotifierItem::IsWatcherRegistered(const QDBusConnection& bus) {
 
 QList<DBusImage> StatusNotifierItem::Pixmaps(const QIcon& icon) {
     QList<DBusImage> pixmaps;
-    for (const int side : kPixmapSides) {
+    for (const int side : kTrayIconSides) {
         const QImage image = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
         if (image.isNull()) {
             continue;
