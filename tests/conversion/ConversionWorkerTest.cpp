@@ -5,13 +5,13 @@
 #include "conversion/JobProgress.h"
 #include "conversion/WorkerStart.h"
 #include "decoder/decoder.h"
-#include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/Thread.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/HeldInput.h"
 #include "tests/support/LongMp3.h"
 #include "tests/support/RecordingMessageBoxService.h"
 #include "tests/support/ScopedFileSizeLimit.h"
@@ -22,8 +22,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -102,34 +100,21 @@ TEST_F(ConversionWorkerTest, StopMidwayLeavesAValidShorterFile) {
         GTEST_SKIP() << "sox and lame are needed to make a long input";
     }
     const std::string mp3 = ReadFileContents(longMp3);
-    const std::string pipe = m_temp / "input.mp3";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const auto previousHandler = std::signal(SIGPIPE, SIG_IGN);
-
-    // The pipe has a writer before the worker opens it: one found without a writer reads as an
-    // empty input. The holder opens read and write, which does not wait for a reader; once the
-    // worker reads, it goes, so that writes fail instead of blocking when the worker stops.
-    const int holder = open(pipe.c_str(), O_RDWR);
-    ASSERT_GE(holder, 0);
+    HeldInput input(m_temp / "input.mp3");
 
     ConversionJob job;
-    job.m_strSource = pipe;
+    job.m_strSource = input.Path();
     job.m_strDest = m_temp / "stopped.wav";
     ASSERT_NE(StartWorkerThread(job), 0u);
 
-    const int writer = open(pipe.c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
     const std::size_t third = mp3.size() / 3;
-    ASSERT_EQ(write(writer, mp3.data(), third), static_cast<ssize_t>(third));
+    ASSERT_TRUE(input.Feed(mp3.substr(0, third)));
     ASSERT_TRUE(Eventually([&] { return ReadJobProgress(job).has_value(); }));
-    close(holder);
     job.m_bAbort = 1;
-    // The worker may stop reading at any moment now; the rest may then not go through.
-    WriteFully(writer, mp3.data() + third, mp3.size() - third);
-    close(writer);
+    // The worker may stop reading at any moment now; the rest goes only as far as it reads.
+    input.FeedInBackground(mp3.substr(third));
     ASSERT_TRUE(Eventually([&] { return job.m_bDone != 0 && job.m_hThread == 0; }));
     std::lock_guard lifeEnded(job.m_lifeLock);
-    std::signal(SIGPIPE, previousHandler);
 
     EXPECT_TRUE(m_boxes.Messages().empty());
     EXPECT_EQ(job.m_bFailed, 0) << "a stopped job is no failure";

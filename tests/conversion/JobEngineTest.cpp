@@ -4,20 +4,18 @@
 #include "conversion/JobProgress.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/HeldInput.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,43 +45,10 @@ public:
     std::string headSource = "<never shown>";
 };
 
-// An MP3 source behind a named pipe whose worker waits until the test lets it convert.
-class HeldSource {
-public:
-    explicit HeldSource(std::string path) : m_path(std::move(path)) {
-        mkfifo(m_path.c_str(), 0600);
-        // Held open for writing, so the worker's reads wait instead of meeting the end.
-        m_writer = open(m_path.c_str(), O_RDWR | O_NONBLOCK);
-    }
-    ~HeldSource() {
-        if (m_writer >= 0) {
-            close(m_writer);
-        }
-    }
-    HeldSource(const HeldSource&) = delete;
-    HeldSource& operator=(const HeldSource&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    bool Released() const { return m_writer < 0; }
-
-    // The whole MP3 file, then its end, once `job`'s worker has the pipe open (a pipe that
-    // nobody reads forgets its data when its writer goes): the worker converts it and ends.
-    void Release(ConversionJob& job) {
-        const std::string mp3 = ReadFileContents(kFixture);
-        std::size_t written = 0;
-        Eventually([&] {
-            const ssize_t count = write(m_writer, mp3.data() + written, mp3.size() - written);
-            written += count > 0 ? static_cast<std::size_t>(count) : 0;
-            return written == mp3.size() && (ReadJobProgress(job) || job.m_bDone != 0);
-        });
-        close(m_writer);
-        m_writer = -1;
-    }
-
-private:
-    std::string m_path;
-    int m_writer = -1;
-};
+// Lets a job whose source is `input` convert: the whole MP3 file, then its end.
+void Release(HeldInput& input) {
+    input.FeedInBackground(ReadFileContents(kFixture));
+}
 
 // Read under the job's life lock: a worker gives its slot back and marks its job done in one step.
 bool IsRunning(ConversionJob* job) {
@@ -247,9 +212,10 @@ TEST_F(JobEngineTest, JobsBeyondTheBoundWaitPendingAndStartInListOrderAsSlotsFre
     auto budget = std::make_shared<CoreBudget>(2, 2);
     JobEngine engine(budget);
     ListRows rows;
-    std::vector<std::unique_ptr<HeldSource>> sources;
+    std::vector<std::unique_ptr<HeldInput>> sources;
+    std::vector<bool> released(5, false);
     for (int i = 0; i < 5; ++i) {
-        sources.push_back(std::make_unique<HeldSource>(m_folder / ("held" + std::to_string(i) + ".mp3")));
+        sources.push_back(std::make_unique<HeldInput>(m_folder / ("held" + std::to_string(i) + ".mp3")));
         Add(engine, rows, sources.back()->Path(), true);
     }
     const std::vector<ConversionJob*> jobs = rows.jobs;
@@ -260,7 +226,8 @@ TEST_F(JobEngineTest, JobsBeyondTheBoundWaitPendingAndStartInListOrderAsSlotsFre
     EXPECT_EQ(budget->RunningJobs(), 2u);
 
     // The second job ends first: the next tick removes it and starts the third, not a later one.
-    sources[1]->Release(*jobs[1]);
+    Release(*sources[1]);
+    released[1] = true;
     ASSERT_TRUE(Eventually([&] { return jobs[1]->m_bDone != 0 && budget->RunningJobs() == 1; }));
     engine.Tick(rows);
     EXPECT_EQ(rows.removed, std::vector<std::string>{sources[1]->Path()});
@@ -272,8 +239,9 @@ TEST_F(JobEngineTest, JobsBeyondTheBoundWaitPendingAndStartInListOrderAsSlotsFre
     ASSERT_TRUE(TickUntilEmpty(engine, rows, [&] {
         mostRunning = std::max(mostRunning, RunningCount(rows));
         for (std::size_t i = 0; i < sources.size(); ++i) {
-            if (!sources[i]->Released() && IsRunning(jobs[i])) {
-                sources[i]->Release(*jobs[i]);
+            if (!released[i] && IsRunning(jobs[i])) {
+                Release(*sources[i]);
+                released[i] = true;
             }
         }
     }));
@@ -329,9 +297,9 @@ TEST_F(JobEngineTest, SequentialJobsRunOneAfterAnotherAndTheListDrainsOnce) {
 TEST_F(JobEngineTest, StartBeyondTheBoundWaitsForASlotAndExitKeepsPendingJobsFromStarting) {
     JobEngine engine(std::make_shared<CoreBudget>(1, 1));
     ListRows rows;
-    HeldSource head(m_folder / "head.mp3");
-    HeldSource other(m_folder / "other.mp3");
-    HeldSource third(m_folder / "third.mp3");
+    HeldInput head(m_folder / "head.mp3");
+    HeldInput other(m_folder / "other.mp3");
+    HeldInput third(m_folder / "third.mp3");
     ConversionJob* headJob = Add(engine, rows, head.Path(), false);
     ConversionJob* otherJob = Add(engine, rows, other.Path(), false);
     ConversionJob* thirdJob = Add(engine, rows, third.Path(), false);
@@ -340,7 +308,7 @@ TEST_F(JobEngineTest, StartBeyondTheBoundWaitsForASlotAndExitKeepsPendingJobsFro
 
     engine.StartJob(otherJob); // Start: no slot now, so it goes as soon as one is free
     EXPECT_EQ(otherJob->m_hThread, 0u);
-    head.Release(*headJob);
+    Release(head);
     ASSERT_TRUE(Eventually([&] { return headJob->m_bDone != 0; }));
     engine.Tick(rows);
     EXPECT_TRUE(IsRunning(otherJob)) << "the started job has moved up to the head and runs";
@@ -348,7 +316,7 @@ TEST_F(JobEngineTest, StartBeyondTheBoundWaitsForASlotAndExitKeepsPendingJobsFro
     EXPECT_EQ(JobEngine::StopAllForExit(rows), 2);
     EXPECT_NE(thirdJob->m_bDone, 0) << "a pending job never starts after Exit";
     EXPECT_NE(otherJob->m_bAbort, 0);
-    other.Release(*otherJob);
+    Release(other);
     ASSERT_TRUE(TickUntilEmpty(engine, rows));
     EXPECT_FALSE(fs::exists(m_folder / "third.wav"));
 }
