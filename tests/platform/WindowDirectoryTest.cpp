@@ -156,6 +156,32 @@ TEST_F(WindowDirectory, AnotherCopysWindowIsReachedOverItsSocket) {
     EXPECT_EQ(FindWindowA(nullptr, kCaption), nullptr);
 }
 
+// A copy that found the window and then waited (for the clipboard, say) finds its connection
+// dropped as silent: its message still arrives, over a new connection.
+TEST_F(WindowDirectory, AMessageAfterTheWindowDroppedTheConnectionStillArrives) {
+    ASSERT_FALSE(RuntimeFolder().empty());
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = Address();
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listening, 4), 0);
+
+    HWND window = FindWindowA(nullptr, kCaption);
+    ASSERT_NE(window, nullptr);
+    close(accept(listening, nullptr, nullptr));
+    EXPECT_TRUE(PostMessageA(window, WM_COMMAND, 1009, 0));
+
+    int accepted = accept(listening, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    std::byte received[kWindowMessageRecordSize];
+    ASSERT_EQ(recv(accepted, received, sizeof received, MSG_WAITALL), static_cast<ssize_t>(sizeof received));
+    const auto message = DecodeWindowMessage(std::span<const std::byte, kWindowMessageRecordSize>(received));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->message, WM_COMMAND);
+    EXPECT_EQ(message->wParam, 1009u);
+    close(accepted);
+    close(listening);
+}
+
 TEST_F(WindowDirectory, ASocketNobodyListensOnIsNoWindowAndIsRemoved) {
     ASSERT_FALSE(RuntimeFolder().empty());
     int dead = socket(AF_UNIX, SOCK_STREAM, 0);
