@@ -229,5 +229,10 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return FALSE;
     }
     const WindowMessageRecord record = EncodeWindowMessage({message, wParam, lParam});
-    return SendFully(live->connection, record.data(), record.size()) ? TRUE : FALSE;
+    if (SendFully(live->connection, record.data(), record.size())) {
+        return TRUE;
+    }
+    // The window drops a silent connection, which can happen between the look above and the
+    // send: one new connection, one more try. A record it did not take whole is never acted on.
+    return Reconnected(*live) && SendFully(live->connection, record.data(), record.size()) ? TRUE : FALSE;
 }
