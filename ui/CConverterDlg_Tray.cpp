@@ -51,7 +51,7 @@ void CConverterDlg::OnTrayMenu() {
     }
     QMenu menu;
     for (const MenuItem& item : kTrayMenu) {
-        if (item.text[0] == '\0') {
+        if (IsSeparator(item)) {
             menu.addSeparator();
         } else {
             menu.addAction(QString::fromUtf8(item.text))->setData(item.id);

@@ -1,6 +1,7 @@
 #include "ui/DBusMenuExporter.h"
 
 #include <QDBusError>
+#include <string>
 
 namespace {
 
@@ -12,20 +13,15 @@ DBusMenuExporter::DBusMenuExporter(std::span<const MenuItem> items, CommandHandl
     : QObject(parent), m_items(items), m_onCommand(std::move(onCommand)) {}
 
 QString DBusMenuExporter::Label(const char* text) {
-    const QString source = QString::fromUtf8(text);
-    QString label;
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source[i];
-        if (c == u'&' && i + 1 < source.size()) {
-            ++i;
-            label += source[i] == u'&' ? QStringLiteral("&") : QStringLiteral("_") + source[i];
-        } else if (c == u'_') {
-            label += QStringLiteral("__");
-        } else {
-            label += c;
+    std::string label;
+    // DBusMenu marks the mnemonic with '_', so a literal one is doubled.
+    ForEachShownChar(text, [&label](char c, bool mnemonic) {
+        if (mnemonic || c == '_') {
+            label += '_';
         }
-    }
-    return label;
+        label += c;
+    });
+    return QString::fromUtf8(label);
 }
 
 void DBusMenuExporter::Refuse(const QString& why) {
@@ -44,7 +40,7 @@ QVariantMap DBusMenuExporter::Properties(int id, const QStringList& names) const
         all.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     } else {
         const MenuItem& item = m_items[static_cast<std::size_t>(id - 1)];
-        if (item.text[0] == '\0') {
+        if (IsSeparator(item)) {
             all.insert(QStringLiteral("type"), QStringLiteral("separator"));
         } else {
             all.insert(QStringLiteral("label"), Label(item.text));
@@ -106,7 +102,7 @@ bool DBusMenuExporter::HandleEvent(int id, const QString& eventId) {
     }
     if (id > 0 && eventId == QLatin1String("clicked")) {
         const MenuItem& item = m_items[static_cast<std::size_t>(id - 1)];
-        if (item.text[0] != '\0') {
+        if (!IsSeparator(item)) {
             m_onCommand(item.id);
         }
     }

@@ -6,18 +6,15 @@ char32_t Folded(char32_t c) {
     return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
 }
 
-// The character after the text's mnemonic marker, or 0.
+// The character the text marks as its mnemonic, or 0.
 char32_t Mnemonic(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p != '&') {
-            continue;
+    char32_t found = 0;
+    ForEachShownChar(text, [&found](char c, bool mnemonic) {
+        if (mnemonic && found == 0) {
+            found = static_cast<unsigned char>(c);
         }
-        if (p[1] != '&') {
-            return static_cast<unsigned char>(p[1]);
-        }
-        ++p; // "&&" stands for '&'
-    }
-    return 0;
+    });
+    return found;
 }
 
 } // namespace
@@ -27,7 +24,7 @@ int CommandForMnemonic(std::span<const MenuItem> items, char32_t key) {
         return 0;
     }
     for (const MenuItem& item : items) {
-        if (item.id != 0 && Folded(Mnemonic(item.text)) == Folded(key)) {
+        if (!IsSeparator(item) && Folded(Mnemonic(item.text)) == Folded(key)) {
             return item.id;
         }
     }

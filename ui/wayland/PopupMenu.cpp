@@ -10,7 +10,7 @@ PopupMenu::PopupMenu(WaylandClient& client, zwlr_layer_surface_v1* parent, QPoin
                      std::span<const MenuItem> items, Finished finished)
     : m_client(client), m_items(items), m_finished(std::move(finished)) {
     for (const MenuItem& item : items) {
-        if (item.id == 0) {
+        if (IsSeparator(item)) {
             m_menu.addSeparator();
         } else {
             m_menu.addAction(QString::fromUtf8(item.text))->setData(item.id);
