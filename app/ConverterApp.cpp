@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModuleFileName.h"
 #include "platform/RuntimeFolder.h"
+#include "res/ProgramNames.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
 #include "ui/CConverterDlg.h"
@@ -114,8 +115,8 @@ void CConverterApp::BecomeRunningCopy(WindowDirectoryLock& lock) {
     // references: without this the linker drops it and every icon comes out empty.
     Q_INIT_RESOURCE(icons);
     m_application = std::make_unique<QApplication>(m_argc, m_argv);
-    QApplication::setApplicationName("larkspur");
-    QApplication::setDesktopFileName("larkspur");
+    QApplication::setApplicationName(kProgramId);
+    QApplication::setDesktopFileName(kProgramId);
     // The window lives hidden and message boxes come and go: neither may end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -4,6 +4,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/FileReplace.h"
 #include "platform/XdgFolders.h"
+#include "res/ProgramNames.h"
 #include "res/StringTable.h"
 #include "res/resource.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr char kFileName[] = "larkspur-make-wav-file";
 constexpr char kDescription[] =
     "Convert the selected MP3 files, and those in the selected folders, into WAV files";
-constexpr char kIcon[] = "larkspur";
 // MP3 files, and folders, which stand for the MP3 files inside them.
 constexpr char kMimeType[] = "audio/mpeg;inode/directory;";
 // Tells our Thunar action apart from the user's own.
@@ -73,7 +73,7 @@ void WriteDolphinServiceMenu(const std::string& programPath) {
                         {"Actions", "makeWavFile;"}}},
                       {"Desktop Action makeWavFile",
                        {{"Name", LoadStringResource(IDS_SHELL_VERB)},
-                        {"Icon", kIcon},
+                        {"Icon", kProgramId},
                         {"Exec", QuoteExecArgument(programPath) + " %F"}}}},
                      0755);
 }
@@ -85,7 +85,7 @@ void WriteNemoAction(const std::string& programPath) {
                                           {"Name", LoadStringResource(IDS_SHELL_VERB)},
                                           {"Comment", kDescription},
                                           {"Exec", ShellWord(programPath) + " %F"},
-                                          {"Icon-Name", kIcon},
+                                          {"Icon-Name", kProgramId},
                                           {"Selection", "notnone"},
                                           {"Mimetypes", kMimeType},
                                           {"Quote", "single"}}}});
@@ -96,7 +96,7 @@ void WriteFileManagerAction(const std::string& programPath) {
                                                 {{"Type", "Action"},
                                                  {"Name", LoadStringResource(IDS_SHELL_VERB)},
                                                  {"Tooltip", kDescription},
-                                                 {"Icon", kIcon},
+                                                 {"Icon", kProgramId},
                                                  {"Profiles", "mp3;"}}},
                                                {"X-Action-Profile mp3",
                                                 {{"Name", "MP3 files"},
@@ -128,7 +128,7 @@ ThunarAction OurThunarAction(const std::string& programPath) {
     return {kThunarActionId,
             QString::fromUtf8(LoadStringResource(IDS_SHELL_VERB)),
             QString::fromUtf8(kDescription),
-            QString::fromUtf8(kIcon),
+            QString::fromUtf8(kProgramId),
             QFile::decodeName(ShellWord(programPath).c_str()) + QStringLiteral(" %F"),
             QStringLiteral("*.mp3;*.MP3")};
 }

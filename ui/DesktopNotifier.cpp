@@ -1,5 +1,6 @@
 #include "ui/DesktopNotifier.h"
 
+#include "res/ProgramNames.h"
 #include "res/resource.h"
 #include "ui/IconResources.h"
 
@@ -20,10 +21,9 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kApplicationName = QStringLiteral("Larkspur");
-// The name of the installed desktop entry and of the icon in the icon theme; the desktop entry
-// lets the desktop's per-program settings silence the notification.
-const QString kDesktopEntry = QStringLiteral("larkspur");
+const QString kApplicationName = QString::fromUtf8(kProgramTitle);
+// The desktop entry lets the desktop's per-program settings silence the notification.
+const QString kDesktopEntry = QString::fromUtf8(kProgramId);
 // A clicked notification and its button both open the folder.
 const QString kDefaultAction = QStringLiteral("default");
 const QString kOpenFolderAction = QStringLiteral("open-folder");

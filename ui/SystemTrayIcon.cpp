@@ -2,6 +2,7 @@
 
 #include "platform/Window.h"
 #include "res/MenuTemplate.h"
+#include "res/ProgramNames.h"
 #include "ui/StatusNotifierItem.h"
 #include "ui/TrayStandIn.h"
 #include "ui/wayland/LayerStandIn.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kSecondsBeforeStandIn = 3;
 
 // The name a StatusNotifier tray lists the item under.
-const QString kItemTitle = QStringLiteral("Larkspur");
+const QString kItemTitle = QString::fromUtf8(kProgramTitle);
 
 } // namespace
 
